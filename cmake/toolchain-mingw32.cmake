@@ -1,0 +1,11 @@
+# mingw-w64 i686: the shipping 32-bit Windows build (compiled and linked here, not run).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(JEV_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${JEV_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${JEV_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${JEV_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${JEV_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

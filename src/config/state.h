@@ -1,0 +1,106 @@
+// The process-wide values of one run of the setup program: mode, paths, settings read from the
+// package, record lists and progress values. One State is created at start and passed by
+// reference; nothing else is global, so every test builds its own. Texts are GBK byte strings.
+// Each layer adds the fields it owns in its own block below.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jev::config {
+
+using Bytes = std::vector<std::uint8_t>;
+using Texts = std::vector<std::string>;
+
+// Run modes.
+inline constexpr int k_mode_none = 0;
+inline constexpr int k_mode_install = 1;
+inline constexpr int k_mode_uninstall = 2;
+
+// A shortcut record of the configuration.
+struct ShortcutRecord {
+  std::string name;
+  std::string target_file;
+  std::string arguments;
+  std::string locations;
+  bool for_uninstall = false;
+  std::string icon_file;
+  std::string description;
+};
+
+// One run option of the finish page.
+struct FinishOption {
+  std::string caption;
+  std::string command;
+  bool visible = false;
+  int ticked = 0;  // 0 ticked at first, -1 not ticked
+};
+
+// A program run before extraction, after installation or at uninstall.
+struct RunRecord {
+  std::string external;
+  std::string command;
+  bool hidden = false;
+  bool wait = false;
+};
+
+struct State {
+  // ---- start-up: mode and paths
+  int run_mode = k_mode_none;
+  Texts launch_args;
+  std::string own_path;  // full path of the running executable
+  std::string run_dir;   // its directory, without trailing backslash
+  std::string config_dir;  // ends with a backslash when set
+  std::string payload_path;
+  std::string config_password;
+  std::string install_mode;
+  int finish_page_state = 0;
+  std::string cmdline_install_path;
+  bool show_disk_space = false;
+  std::int64_t unpacked_size = 0;
+  std::uint32_t temp_name_counter = 0;  // per-process counter of new temporary names
+
+  // ---- product identity and settings
+  std::string product_name;
+  std::string product_version;
+  std::string company_name;
+  std::string main_program_name;
+  std::string archive_file_name;
+  std::string install_password;
+  std::string payload_password;
+  std::string install_path;
+  std::string config_ini_path;
+  Bytes registry_data;
+  Bytes uninstaller_data;
+  std::string exception_list;
+  Bytes skin_data;
+  std::array<std::string, 3> switch_texts;
+  std::array<std::string, 3> ml_settings;
+  std::array<std::string, 3> info_texts;
+  int uninstall_flags = 0;
+
+  // ---- action records
+  std::vector<ShortcutRecord> shortcuts;
+  std::vector<FinishOption> finish_options;
+  std::vector<RunRecord> pre_extract_programs;
+  std::vector<RunRecord> post_install_programs;
+  std::vector<RunRecord> uninstall_programs;
+
+  // ---- extraction bookkeeping of the install
+  int exception_group_count = 0;
+  int completed_phase_count = 0;
+  std::string excluded_files;
+  std::string included_files;
+  std::string extracted_files_log;
+  std::string previous_report_name;
+  bool first_report_done = false;
+
+  // ---- progress shown by the wizard
+  std::string install_status_text;
+  int install_progress = 0;
+  int taskbar_progress_value = 0;
+};
+
+}  // namespace jev::config

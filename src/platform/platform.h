@@ -1,0 +1,266 @@
+// Every operating-system service the setup program uses, as small interfaces grouped by service.
+// Paths and texts are GBK byte strings (code page 936); each backend converts at its own boundary.
+// Backends: win32/ (the real program) and fake/ (Linux tests: drive paths under a test root,
+// an in-memory registry, recorded and scripted interactions).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jev::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------- files and directories
+
+// Access rights of an open file: 0 data read and write, 1 read, 2 write, 3 read and write.
+enum class Access { data = 0, read = 1, write = 2, read_write = 3 };
+// Sharing with other openers: 0 exclusive, 1 read, 2 write, 3 both.
+enum class Share { none = 0, read = 1, write = 2, read_write = 3 };
+// How an open treats an existing or missing file.
+enum class Disposition {
+  open_existing,  // fail when missing (never creates)
+  create_always,  // create or truncate
+  open_always,    // open, create when missing
+};
+enum class SeekFrom { begin = 0, current = 1, end = 2 };
+
+// An open file. Positions and sizes are 64-bit. Every call reports failure by its result;
+// the object closes the handle when destroyed.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `count` bytes at the current position into `out`; returns the count read
+  // (0 at the end of the file), or -1 on failure.
+  virtual std::int64_t read(void* out, std::size_t count) = 0;
+  // Writes all `count` bytes; false when not all could be written (disk full, for example).
+  virtual bool write(const void* data, std::size_t count) = 0;
+  virtual bool seek(std::int64_t offset, SeekFrom from) = 0;
+  virtual std::int64_t tell() = 0;
+  // -1 on failure.
+  virtual std::int64_t size() = 0;
+  // Cuts or extends the file at the current position.
+  virtual bool truncate_here() = 0;
+  virtual bool flush() = 0;
+};
+
+struct DirEntry {
+  std::string name;  // file name only, GBK
+  bool is_directory = false;
+  std::uint64_t size = 0;
+  std::uint32_t attributes = 0;
+};
+
+// Windows file attribute bits as stored in archives and on disk.
+inline constexpr std::uint32_t k_attr_readonly = 0x1;
+inline constexpr std::uint32_t k_attr_hidden = 0x2;
+inline constexpr std::uint32_t k_attr_system = 0x4;
+inline constexpr std::uint32_t k_attr_directory = 0x10;
+inline constexpr std::uint32_t k_attr_archive = 0x20;
+inline constexpr std::uint32_t k_attr_normal = 0x80;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path`; nullptr on failure (the OS error is in last_error()).
+  virtual std::unique_ptr<File> open(const std::string& path, Access access, Share share,
+                                     Disposition disposition) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool is_directory(const std::string& path) = 0;
+  // Creates one directory level; true when it exists afterwards.
+  virtual bool create_directory(const std::string& path) = 0;
+  virtual bool remove_file(const std::string& path) = 0;
+  // Removes an empty directory.
+  virtual bool remove_directory(const std::string& path) = 0;
+  virtual bool move_file(const std::string& from, const std::string& to) = 0;
+  virtual bool copy_file(const std::string& from, const std::string& to) = 0;
+  // Entries of a directory, without "." and "..".
+  virtual std::vector<DirEntry> list_directory(const std::string& path) = 0;
+  virtual std::optional<std::uint32_t> get_attributes(const std::string& path) = 0;
+  virtual bool set_attributes(const std::string& path, std::uint32_t attributes) = 0;
+  // Times as Windows FILETIME values (100 ns since 1601); absent ones are left alone.
+  virtual bool set_times(const std::string& path, std::optional<std::uint64_t> created,
+                         std::optional<std::uint64_t> accessed,
+                         std::optional<std::uint64_t> modified) = 0;
+  // Free bytes available to the caller on the volume holding `path`; nullopt when unknown.
+  virtual std::optional<std::uint64_t> free_space(const std::string& path) = 0;
+  // The system temporary folder, always with a trailing backslash.
+  virtual std::string temp_folder() = 0;
+  // The operating-system error code of the last failed call on this thread.
+  virtual std::uint32_t last_error() = 0;
+};
+
+// ---------------------------------------------------------------- registry
+
+enum class RegRoot : std::uint32_t {
+  classes_root = 0x80000000u,
+  current_user = 0x80000001u,
+  local_machine = 0x80000002u,
+  users = 0x80000003u,
+  current_config = 0x80000005u,
+};
+// Which registry view an operation uses; `default_view` is the process's own.
+enum class RegView { default_view, view_64, view_32 };
+enum class RegType : std::uint32_t {
+  none = 0,
+  sz = 1,
+  expand_sz = 2,
+  binary = 3,
+  dword = 4,
+  multi_sz = 7,
+  qword = 11,
+};
+struct RegValue {
+  RegType type = RegType::none;
+  Bytes data;  // raw value bytes; texts are GBK with a terminating zero
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  virtual std::optional<RegValue> read_value(RegRoot root, const std::string& key,
+                                             const std::string& name, RegView view) = 0;
+  // Creates the key when missing.
+  virtual bool write_value(RegRoot root, const std::string& key, const std::string& name,
+                           const RegValue& value, RegView view) = 0;
+  virtual bool delete_value(RegRoot root, const std::string& key, const std::string& name,
+                            RegView view) = 0;
+  // Deletes a key with everything below it.
+  virtual bool delete_key(RegRoot root, const std::string& key, RegView view) = 0;
+  virtual bool key_exists(RegRoot root, const std::string& key, RegView view) = 0;
+  virtual std::vector<std::string> sub_keys(RegRoot root, const std::string& key,
+                                            RegView view) = 0;
+  // The 64-bit scope's system calls, looked up at run time. disable returns false when the
+  // process has no redirection to disable or the call is missing.
+  virtual bool disable_fs_redirection(void** saved) = 0;
+  virtual bool revert_fs_redirection(void* saved) = 0;
+};
+
+// ---------------------------------------------------------------- system facts
+
+struct WindowsVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+  // nullopt when the variable is not set.
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+  // A shell folder by CSIDL number, without trailing backslash; empty when unknown.
+  virtual std::string special_folder(int csidl) = 0;
+  virtual std::string windows_directory() = 0;
+  virtual std::string user_name() = 0;
+  virtual WindowsVersion version() = 0;
+  // True on x64 or Itanium Windows, whatever the build of this program.
+  virtual bool is_64bit_windows() = 0;
+  // True when this process is a 64-bit process.
+  virtual bool is_64bit_process() = 0;
+  virtual std::uint32_t tick_count() = 0;
+  virtual void sleep_ms(std::uint32_t ms) = 0;
+  // Full path of the running executable.
+  virtual std::string own_path() = 0;
+  // The command line as the system recorded it for this process, converted to GBK.
+  virtual std::string own_command_line() = 0;
+  // Bytes of a resource of the running executable; empty when missing.
+  virtual Bytes own_resource(const std::string& type, int id) = 0;
+  // Ends the process at once.
+  [[noreturn]] virtual void exit_process(int code) = 0;
+};
+
+// ---------------------------------------------------------------- processes
+
+enum class ShowWindow { hidden = 0, normal = 1, minimized = 2, maximized = 3 };
+
+struct ProcessResult {
+  bool started = false;
+  std::uint32_t exit_code = 0;  // only when waited for
+  std::uint32_t os_error = 0;
+};
+
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  // Starts a command line; waits for its end when `wait` is set.
+  virtual ProcessResult create(const std::string& command_line, const std::string& directory,
+                               ShowWindow show, bool wait) = 0;
+  // Opens a file, program or address through the shell with `verb` (empty: default).
+  virtual ProcessResult shell_execute(const std::string& file, const std::string& parameters,
+                                      const std::string& directory, const std::string& verb,
+                                      ShowWindow show, bool wait) = 0;
+};
+
+// ---------------------------------------------------------------- shell
+
+struct ShellLink {
+  std::string path;  // where the .lnk is written
+  std::string target;
+  std::string arguments;
+  std::string working_directory;
+  std::string description;
+  std::string icon_path;
+  int icon_index = 0;
+  ShowWindow show = ShowWindow::normal;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual bool create_link(const ShellLink& link) = 0;
+  // Runs the shell verb whose display name is `verb_name` on a file (taskbar pinning).
+  virtual bool invoke_verb(const std::string& file, const std::string& verb_name) = 0;
+  // Shows the folder picker; nullopt when cancelled.
+  virtual std::optional<std::string> browse_for_folder(const std::string& title,
+                                                       const std::string& start) = 0;
+  // Imports a .reg file silently.
+  virtual bool import_reg_file(const std::string& path) = 0;
+};
+
+// ---------------------------------------------------------------- user interaction
+
+// Message box styles and answers use the system's numbers (MB_*, ID*).
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+  virtual int message_box(const std::string& text, const std::string& caption,
+                          std::uint32_t style) = 0;
+  // Modal text input; nullopt when cancelled. `masked` hides what is typed.
+  virtual std::optional<std::string> input_box(const std::string& prompt,
+                                               const std::string& title, bool masked) = 0;
+};
+
+// ---------------------------------------------------------------- modules, timers, messages
+
+class Modules {
+ public:
+  virtual ~Modules() = default;
+  // nullptr on failure; modules stay loaded until the process ends.
+  virtual void* load(const std::string& path) = 0;
+  virtual void* find_export(void* module, const std::string& name) = 0;
+};
+
+class MessagePump {
+ public:
+  virtual ~MessagePump() = default;
+  // Runs the window messages that are waiting, then returns.
+  virtual void pump_pending() = 0;
+};
+
+// All services of one backend. Tests build a fake one; the program builds the real one.
+struct Platform {
+  FileSystem& files;
+  Registry& registry;
+  System& system;
+  Processes& processes;
+  Shell& shell;
+  Interaction& interaction;
+  Modules& modules;
+  MessagePump& pump;
+};
+
+}  // namespace jev::platform
