@@ -1,0 +1,4 @@
+// Anchor of the layer library, so it links while the layer is still empty.
+namespace jev {
+void config_layer_anchor() {}
+}  // namespace jev
