@@ -138,6 +138,11 @@ class Registry {
   // process has no redirection to disable or the call is missing.
   virtual bool disable_fs_redirection(void** saved) = 0;
   virtual bool revert_fs_redirection(void* saved) = 0;
+  // Reflection bracket of the 64-bit scope (64-bit Windows Vista and Server 2008 reflect some
+  // keys between the views): while on, each key that a view_64 call opens to change or read
+  // has its reflection turned off right after the open and on again before the close. The
+  // results of those system calls are ignored. Off at start.
+  virtual void set_reflection_bracket(bool on) {}
 };
 
 // ---------------------------------------------------------------- system facts
