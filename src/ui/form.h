@@ -1,0 +1,130 @@
+// A form: named controls in form order, their properties, timers and event handlers. The
+// program changes only this model; when a window system is attached, every change is passed on
+// to the window that renders it, and user input comes back as events on the named controls.
+// Unknown control names are ignored by every setter and read as empty/false/0 by every getter.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace jev::ui {
+
+using Bytes = platform::Bytes;
+using Control = platform::ControlProps;
+using ControlKind = platform::ControlKind;
+using ControlEvent = platform::ControlEvent;
+using Rect = platform::Rect;
+using SkinImages = std::array<Bytes, 3>;
+using Handler = std::function<void()>;
+
+// The skinned kinds that take part in page groups, in the order groups are switched.
+inline constexpr std::array<ControlKind, 8> k_group_kinds = {
+    ControlKind::button,       ControlKind::edit,   ControlKind::label,
+    ControlKind::check_box,    ControlKind::group,  ControlKind::super_button,
+    ControlKind::progress_bar, ControlKind::picture};
+
+class Form : public platform::WindowEvents {
+ public:
+  explicit Form(std::string name, Rect place);
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // ---- building (before or after attach)
+  // Appends a control at the end of the form order; a control of the same name is replaced.
+  Control& add(Control control);
+  // A copy of `template_name` named `new_name` under `parent`; nullptr when the template is
+  // missing.
+  Control* clone(const std::string& template_name, const std::string& new_name,
+                 const std::string& parent);
+  // Destroys a control (it is gone from lookups, events and the window).
+  void remove(const std::string& name);
+
+  // ---- rendering
+  // Creates the (hidden) window and every control in it; timers with a period start.
+  // The window system must outlive the form.
+  bool attach(platform::WindowSystem& windows, const platform::WindowSpec& spec);
+  platform::Window* window() { return window_.get(); }
+  platform::WindowSystem* window_system() { return windows_; }
+
+  // ---- lookup
+  const Control* find(const std::string& name) const;
+  bool has(const std::string& name) const { return find(name) != nullptr; }
+  const std::vector<Control>& controls() const { return controls_; }
+  // Names of the controls of `kind` whose names begin with the bytes of `prefix`.
+  std::vector<std::string> names_with_prefix(const std::string& prefix, ControlKind kind) const;
+  bool visible(const std::string& name) const;
+  bool enabled(const std::string& name) const;
+  std::string caption(const std::string& name) const;
+  int value(const std::string& name) const;
+  bool checked(const std::string& name) const { return value(name) == 1; }
+  Rect place(const std::string& name) const;
+  std::string tag(const std::string& name) const;
+
+  // ---- properties
+  void set_visible(const std::string& name, bool visible);
+  void set_enabled(const std::string& name, bool enabled);
+  void set_caption(const std::string& name, const std::string& caption);
+  void set_value(const std::string& name, int value);
+  void set_checked(const std::string& name, bool checked) { set_value(name, checked ? 1 : 0); }
+  void set_picture(const std::string& name, Bytes picture);
+  void set_skin(const std::string& name, SkinImages skin);
+  void set_place(const std::string& name, const Rect& place);
+  void set_left(const std::string& name, int left);
+  void set_colour(const std::string& name, std::uint32_t argb);
+  void set_text_look(const std::string& name, const platform::TextLook& look);
+  void set_multiline(const std::string& name, bool multiline);
+  void set_tag(const std::string& name, const std::string& tag);
+  // Asks the window to draw the control again (no property change).
+  void redraw_control(const std::string& name);
+
+  // ---- timers (controls of kind timer); period 0 stops the timer
+  void set_timer_period(const std::string& name, std::uint32_t period_ms);
+  std::uint32_t timer_period(const std::string& name) const;
+  void on_timer(const std::string& name, Handler handler);
+  // Runs the timer's handler once, as a tick would.
+  void run_timer(const std::string& name);
+
+  // ---- events
+  // Sets (replaces) the handler of one event of one control.
+  void on(const std::string& name, ControlEvent event, Handler handler);
+  // Runs an event as if the user had caused it: a click on a check box toggles it first.
+  void fire(const std::string& name, ControlEvent event);
+  void on_close(Handler handler) { close_handler_ = std::move(handler); }
+  void on_placement(std::function<void(int)> handler) { placement_handler_ = std::move(handler); }
+
+  // platform::WindowEvents
+  void on_control_event(const std::string& name, ControlEvent event) override;
+  void on_text_changed(const std::string& name, const std::string& text) override;
+  void on_close_request() override;
+  void on_placement_changed(int show_state) override;
+
+ private:
+  Control* find_mutable(const std::string& name);
+  Rect resolve_screen(const Control& control) const;
+  void changed(Control& control);
+  void restart_timer(const std::string& name);
+
+  std::string name_;
+  Rect place_;
+  std::vector<Control> controls_;
+  std::map<std::string, Rect> design_places_;
+  std::map<std::pair<std::string, ControlEvent>, Handler> handlers_;
+  std::map<std::string, std::uint32_t> timer_periods_;
+  std::map<std::string, int> timer_ids_;
+  std::map<std::string, Handler> timer_handlers_;
+  Handler close_handler_;
+  std::function<void(int)> placement_handler_;
+  platform::WindowSystem* windows_ = nullptr;
+  std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace jev::ui

@@ -1,0 +1,84 @@
+// The wizard's main form `窗口`: its controls as the form defines them, the page switch, the
+// initial layout, the licence view, the progress display of timer 时钟1, the close question,
+// minimise, pointer and drag events, and the ways the program ends itself. Install, uninstall
+// and path logic register their own handlers on the controls (Form::on).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/state.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "ui/form.h"
+#include "ui/plugin_messages.h"
+
+namespace jev::ui {
+
+// Size and place of the main form, in pixels.
+inline constexpr Rect k_main_form_place{50, 50, 589, 438};
+// The fixed integer that the page container reports to plug-ins.
+inline constexpr int k_page_container_value = 0;
+// Exit code when the user confirms leaving an unfinished installation.
+inline constexpr int k_exit_cancelled_default = 3;
+
+// Appends every control of the main form, in form order, with its design place and style.
+void build_main_form(Form& form);
+
+class MainForm {
+ public:
+  // `state`, `platform` and `windows` must outlive the object.
+  MainForm(config::State& state, platform::Platform& platform, platform::WindowSystem& windows);
+
+  Form& form() { return form_; }
+  // Creates the (hidden) window with all controls, wires the form's own event handlers and
+  // starts 时钟1. False when the system refused the window (the model still works).
+  bool create();
+  // Shows or hides the main window itself.
+  void set_window_visible(bool visible);
+  // Publishes `address` in the caption of a hidden child window: `prefix` + decimal address.
+  void publish_callback(const std::string& prefix, std::uintptr_t address);
+
+  // The program's own operations on the form.
+  void apply_initial_layout();
+  void show_page(int page);
+  void set_group_visible(const std::string& prefix, bool visible);
+  // Lets pending window messages run, then shows `text` in 三_标签 unless minimised.
+  void show_status(const std::string& text);
+  void refresh_skin();
+  bool is_minimised();
+  void open_licence();
+  void close_licence();
+  // One tick of 时钟1: copies install_status_text / install_progress to the page.
+  void on_progress_tick();
+  // The close request; returns only when the close was refused.
+  void on_close_request();
+  void on_placement_changed(int show_state);
+  // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
+  [[noreturn]] void exit_uninstaller();
+
+  void set_broadcaster(Broadcaster broadcaster) { broadcaster_ = std::move(broadcaster); }
+  // Exit code used when the user confirms the close question.
+  void set_cancel_exit_code(int code) { cancel_exit_code_ = code; }
+
+ private:
+  void wire_events();
+  std::vector<int> broadcast(const std::string& message_text);
+  void navigate(int direction, int page);
+
+  config::State& state_;
+  platform::Platform& platform_;
+  platform::WindowSystem& windows_;
+  Form form_;
+  Broadcaster broadcaster_;
+  int cancel_exit_code_ = k_exit_cancelled_default;
+};
+
+// Ends the own process at once with `exit_code`, without running exit routines.
+[[noreturn]] void terminate_process(platform::System& system, int exit_code);
+
+// Deletes `path` with its files and subdirectories, best effort (files in use stay). Leading
+// blanks are ignored; an empty path or a drive root ("C:", "C:\") is never touched.
+void delete_directory_tree(platform::FileSystem& files, const std::string& path);
+
+}  // namespace jev::ui
