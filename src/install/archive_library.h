@@ -1,0 +1,45 @@
+// The archive library as the extraction driver sees it: one call that takes the library command
+// line and reports progress through a callback. The program's library is our own 7z engine
+// (engine_library.h); tests put a recording fake in its place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/coder.h"
+
+namespace jev::install {
+
+// Report states the library passes to its callback.
+inline constexpr int k_report_progress = 1;
+inline constexpr int k_report_end = 2;
+
+// One progress report: the destination file being written and the bytes written so far of the
+// whole extraction out of `total` (both 64-bit, so archives above 4 GiB report correctly).
+struct LibraryReport {
+  std::string file_name;  // full destination path, GBK
+  std::uint64_t total = 0;
+  std::uint64_t written = 0;
+};
+
+// Called for every report; returning false asks the library to stop.
+using ArchiverCallback = std::function<bool(int state, const LibraryReport& report)>;
+
+// What a library call gave: code 0 when every file was extracted and verified.
+struct LibraryResult {
+  int code = 0;
+  std::string failed_file;  // archive name of the file that failed, when known
+  archive::ErrorKind kind = archive::ErrorKind::none;
+  std::string message;  // the engine's own wording (ASCII), for messages and logs
+};
+
+class ArchiveLibrary {
+ public:
+  virtual ~ArchiveLibrary() = default;
+  // Runs one command line (see library_command.h); blocks until the extraction ends.
+  virtual LibraryResult seven_zip(const std::string& command_line,
+                                  const ArchiverCallback& callback) = 0;
+};
+
+}  // namespace jev::install

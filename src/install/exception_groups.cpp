@@ -1,0 +1,56 @@
+// Parsing Except.ini and extracting its groups before the main payload extraction.
+#include "install/exception_groups.h"
+
+#include "common/gbk_text.h"
+#include "common/split_text.h"
+#include "install/install_texts.h"
+
+namespace jev::install {
+
+using common::find_text;
+using common::replace_all;
+using common::split_text;
+
+ExceptionList parse_exception_list(const std::string& text) {
+  ExceptionList list;
+  for (const std::string& line : split_text(text, "\r\n")) {
+    const std::vector<std::string> fields = split_text(line, ",");
+    if (fields.empty() || fields[0].empty()) continue;
+    if (fields.size() >= 2 && fields[1] == "-1") {
+      list.groups.push_back(ExceptionGroup{fields[0], std::string()});
+    } else if (!list.groups.empty()) {
+      list.groups.back().files += fields[0] + ",";
+      list.excluded += fields[0] + ",";
+    }
+  }
+  // A group without file lines would extract the whole payload into its directory (an empty
+  // include list means everything): drop it.
+  std::erase_if(list.groups, [](const ExceptionGroup& group) { return group.files.empty(); });
+  return list;
+}
+
+ExtractOutcome extract_exception_groups(config::State& state, ArchiveLibrary& library,
+                                        platform::FileSystem& files, const std::string& password) {
+  state.exception_list = replace_all(state.exception_list, k_var_install_path, state.install_path);
+  const ExceptionList list = parse_exception_list(state.exception_list);
+  state.excluded_files += list.excluded;
+  state.exception_group_count = static_cast<int>(list.groups.size());
+  const ProgressReceiver receiver = [&state](const std::string& name, int percent) {
+    on_extract_progress(state, name, percent);
+  };
+  ExtractOutcome outcome;
+  outcome.ok = true;
+  for (const ExceptionGroup& group : list.groups) {
+    ExtractRequest request;
+    request.archive = state.payload_path;
+    request.destination = group.directory;
+    request.password = password;
+    request.include = group.files;
+    outcome = extract_archive(library, files, request, receiver);
+    if (!outcome.ok) return outcome;
+    ++state.completed_phase_count;
+  }
+  return outcome;
+}
+
+}  // namespace jev::install

@@ -1,0 +1,98 @@
+// extract_archive and its progress bookkeeping, plus the directory helper it starts with.
+#include "install/extraction.h"
+
+#include "common/gbk_text.h"
+#include "common/split_text.h"
+#include "install/install_texts.h"
+
+namespace jev::install {
+
+using common::find_text;
+using common::replace_all;
+using common::split_text;
+
+ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& files,
+                               const ExtractRequest& request, const ProgressReceiver& receiver) {
+  ExtractOutcome outcome;
+  create_directory_chain(files, request.destination);
+  const auto command_line = build_library_command_line(request);
+  if (!command_line) {
+    outcome.refused = true;
+    outcome.message = "a double quote in the archive path, destination, password or a name";
+    return outcome;
+  }
+  const ArchiverCallback callback = [&receiver](int state, const LibraryReport& report) {
+    return archiver_callback(state, report, receiver);
+  };
+  const LibraryResult result = library.seven_zip(*command_line, callback);
+  outcome.ok = result.code == 0;
+  outcome.failed_file = result.failed_file;
+  outcome.kind = result.kind;
+  outcome.message = result.message;
+  return outcome;
+}
+
+int report_percent(std::uint64_t written, std::uint64_t total) {
+  std::uint64_t percent = 0;
+  if (total == 0) {
+    percent = 100;
+  } else if (total == 0xFFFFFFFFull) {
+    percent = written / 10;
+  } else {
+    // 128-bit free arithmetic without overflow: split the division.
+    percent = written / total * 100 + (written % total) * 100 / total;
+    if (total > UINT64_MAX / 100) percent = static_cast<std::uint64_t>(
+                                      static_cast<long double>(written) * 100 / total);
+  }
+  return percent > 100 ? 100 : static_cast<int>(percent);
+}
+
+bool archiver_callback(int state, const LibraryReport& report, const ProgressReceiver& receiver) {
+  if (!receiver) return true;
+  if (state == k_report_end) {
+    receiver(std::string(), 100);
+  } else {
+    receiver(report.file_name, report_percent(report.written, report.total));
+  }
+  return true;
+}
+
+void on_extract_progress(config::State& state, const std::string& file_name, int percent) {
+  if (!state.first_report_done) {
+    state.extracted_files_log = file_name + "\r\n";
+    state.previous_report_name = file_name;
+    state.first_report_done = true;
+  }
+  if (!file_name.empty() && file_name != state.previous_report_name) {
+    state.previous_report_name = file_name;
+    std::string shown = file_name;
+    const std::string prefix = state.install_path + "\\";
+    const std::size_t at = find_text(shown, prefix);
+    if (at != std::string::npos) shown.erase(at, prefix.size());
+    state.install_status_text = std::string(k_text_extracting) + shown;
+    state.extracted_files_log += file_name + "\r\n";
+  }
+  const int groups = state.exception_group_count;
+  int overall = percent;
+  if (groups > 0) {
+    const int phase = state.completed_phase_count + 1;
+    overall = static_cast<int>((phase - 1) * 100.0 / (groups + 1) + percent / double(groups + 1));
+  }
+  state.install_progress = overall;
+  state.taskbar_progress_value = overall;
+}
+
+bool create_directory_chain(platform::FileSystem& files, const std::string& path) {
+  const std::vector<std::string> parts = split_text(path, "\\");
+  if (parts.size() < 2 || parts[0].size() != 2 || parts[0][1] != ':') return false;
+  std::string prefix = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part == "." || part == "..") return false;
+    prefix += "\\" + part;
+    if (!files.is_directory(prefix) && !files.create_directory(prefix)) return false;
+  }
+  return true;
+}
+
+}  // namespace jev::install

@@ -1,0 +1,50 @@
+// The extraction driver: every archive the installer unpacks goes through extract_archive,
+// which writes the library command line, runs the library and turns its reports into the
+// progress values, status text and list of extracted files of an installation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/state.h"
+#include "install/archive_library.h"
+#include "install/library_command.h"
+#include "platform/platform.h"
+
+namespace jev::install {
+
+// Receives (destination file name, percent 0..100) per report; an empty name with 100 at the end.
+using ProgressReceiver = std::function<void(const std::string& file_name, int percent)>;
+
+// How an extraction ended. `ok` only when the library extracted and verified every file.
+struct ExtractOutcome {
+  bool ok = false;
+  bool refused = false;     // the request was not passed on (a double quote in a text)
+  std::string failed_file;  // archive name of the failing file, when the library names one
+  archive::ErrorKind kind = archive::ErrorKind::none;
+  std::string message;
+};
+
+// Creates the destination, writes the command line and runs it. `receiver` may be empty.
+ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& files,
+                               const ExtractRequest& request, const ProgressReceiver& receiver);
+
+// Percent of a report, truncated: written * 100 / total; a total of 0xFFFFFFFF (the "unknown"
+// of 32-bit libraries) gives written / 10; a total of 0 (nothing to write) gives 100. Capped at
+// 100.
+int report_percent(std::uint64_t written, std::uint64_t total);
+
+// The library callback: turns one report into a receiver call. Always true (never stops the
+// library on its own account).
+bool archiver_callback(int state, const LibraryReport& report, const ProgressReceiver& receiver);
+
+// The receiver of the install extractions: status text, extracted-files log, overall percent
+// over the exception groups and the main extraction.
+void on_extract_progress(config::State& state, const std::string& file_name, int percent);
+
+// True when every level of the absolute drive path exists or was created. A bare drive, a
+// network path or an empty, "." or ".." level give false (levels before it stay created).
+bool create_directory_chain(platform::FileSystem& files, const std::string& path);
+
+}  // namespace jev::install
