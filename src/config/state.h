@@ -101,6 +101,25 @@ struct State {
   std::string install_status_text;
   int install_progress = 0;
   int taskbar_progress_value = 0;
+
+  // ---- install pages and sequence (install layer)
+  Bytes page_picture;        // 界面图片.jpg
+  Bytes small_picture;       // 界面小图片.jpg
+  Bytes large_picture;       // 界面大图片.jpg
+  Bytes uninstaller_icon;    // 卸载程序图标.ico
+  Bytes installing_picture;  // 界面安装时图像.jpg
+  Bytes setup_icon;          // setup.ico
+  Bytes skin_file;           // xgn.skn
+  bool auto_append_folder = false;
+  std::string browse_append_text;
+  int generate_uninstaller = 0;  // 1: generate
+  bool agree_default = false;
+  int finish_options_top = 0;
+  int registry_view = 32;  // 64 or 32
+  std::string license_text;
+  std::string uninstall_mode_setting;
+  std::vector<std::string> finish_option_boxes;  // control names, one per finish option
+  bool install_started = false;                   // an installation runs at most once
 };
 
 }  // namespace jev::config

@@ -34,15 +34,14 @@ ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& fi
 
 int report_percent(std::uint64_t written, std::uint64_t total) {
   std::uint64_t percent = 0;
-  if (total == 0) {
+  if (total == 0 || written >= total) {
     percent = 100;
   } else if (total == 0xFFFFFFFFull) {
     percent = written / 10;
+  } else if (total > UINT64_MAX / 100) {
+    percent = static_cast<std::uint64_t>(static_cast<long double>(written) * 100 / total);
   } else {
-    // 128-bit free arithmetic without overflow: split the division.
-    percent = written / total * 100 + (written % total) * 100 / total;
-    if (total > UINT64_MAX / 100) percent = static_cast<std::uint64_t>(
-                                      static_cast<long double>(written) * 100 / total);
+    percent = written * 100 / total;  // written < total <= UINT64_MAX / 100: no overflow
   }
   return percent > 100 ? 100 : static_cast<int>(percent);
 }

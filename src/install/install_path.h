@@ -1,0 +1,28 @@
+// The choice of the install directory: the rules of section ml that a directory must meet, the
+// browse button of the custom-install page and the required/free space label.
+#pragma once
+
+#include <string>
+
+#include "install/install_context.h"
+
+namespace jev::install {
+
+// True when two bytes in a row both lie in 0x81..0xFE (a double-byte character).
+bool has_double_byte_text(const std::string& text);
+
+// Checks `path` against ml_settings: no Chinese characters when item 1 is "真"; an existing
+// entry NAME inside the path when item 2 is "真,NAME". On false the user has seen why.
+bool check_install_path(InstallContext& context, const std::string& path);
+
+// The folder dialog; empty when cancelled.
+std::string browse_for_folder(InstallContext& context, const std::string& title);
+
+// Click handler of the browse button.
+void on_browse_clicked(InstallContext& context);
+
+// Puts "所需空间: X；可用空间: Y" on the space label for the drive of install_path (only when
+// show_disk_space is set; otherwise the label is left alone).
+void update_disk_space_label(InstallContext& context);
+
+}  // namespace jev::install

@@ -1,0 +1,142 @@
+// The extraction driver's bookkeeping: percent of a report, the install receiver (status text,
+// extracted-files log, phase percentages) and the exception groups of Except.ini.
+#include "install/extraction.h"
+
+#include <gtest/gtest.h>
+
+#include "install/exception_groups.h"
+#include "platform/fake/fake_file_system.h"
+#include "unit/install/recording_library.h"
+#include "unit/install/temp_root.h"
+
+namespace jev::install {
+namespace {
+
+using testing::RecordingLibrary;
+using testing::TempRoot;
+
+TEST(ReportPercent, SixtyFourBitValuesAndTheSpecialTotals) {
+  struct Case {
+    std::uint64_t written, total;
+    int percent;
+  };
+  const Case cases[] = {
+      {0, 100, 0},
+      {50, 100, 50},
+      {99, 100, 99},
+      {100, 100, 100},
+      {0, 0, 100},                            // nothing to write: complete
+      {500, 0xFFFFFFFFull, 50},               // unknown total of 32-bit libraries: written / 10
+      {5000, 0xFFFFFFFFull, 100},             // capped
+      {5ull << 30, 10ull << 30, 50},          // above 4 GiB: no wrap at 32 bits
+      {(6ull << 30) + 1, 8ull << 30, 75},     // a 32-bit record would have read 1 of 0
+      {UINT64_MAX / 2, UINT64_MAX, 49},       // no overflow in the multiplication
+      {UINT64_MAX, UINT64_MAX, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(report_percent(c.written, c.total), c.percent) << c.written << " of " << c.total;
+  }
+}
+
+TEST(ArchiverCallback, EndReportGivesEmptyNameAndHundred) {
+  std::vector<std::pair<std::string, int>> calls;
+  const ProgressReceiver receiver = [&](const std::string& name, int percent) {
+    calls.emplace_back(name, percent);
+  };
+  EXPECT_TRUE(archiver_callback(k_report_progress, {"C:\\A\\x", 200, 50}, receiver));
+  EXPECT_TRUE(archiver_callback(k_report_end, {"ignored", 1, 0}, receiver));
+  EXPECT_TRUE(archiver_callback(k_report_progress, {"C:\\A\\x", 1, 1}, ProgressReceiver{}));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], std::make_pair(std::string("C:\\A\\x"), 25));
+  EXPECT_EQ(calls[1], std::make_pair(std::string(), 100));
+}
+
+TEST(OnExtractProgress, LogsEachFileOnceInARunAndStripsTheInstallPath) {
+  config::State state;
+  state.install_path = "C:\\App";
+  on_extract_progress(state, "C:\\App\\a.txt", 10);
+  on_extract_progress(state, "C:\\App\\a.txt", 20);
+  on_extract_progress(state, "C:\\App\\sub\\b.txt", 40);
+  on_extract_progress(state, "C:\\App\\a.txt", 60);
+  on_extract_progress(state, "", 100);
+  EXPECT_EQ(state.extracted_files_log,
+            "C:\\App\\a.txt\r\nC:\\App\\sub\\b.txt\r\nC:\\App\\a.txt\r\n");
+  // "抽取: " + the name below the install path.
+  EXPECT_EQ(state.install_status_text, "\xB3\xE9\xC8\xA1: a.txt");
+  EXPECT_EQ(state.install_progress, 100);
+  EXPECT_EQ(state.taskbar_progress_value, 100);
+}
+
+TEST(OnExtractProgress, PhasesOfTwoExceptionGroupsAndTheMainExtraction) {
+  config::State state;
+  state.exception_group_count = 2;
+  const int expected[3][2] = {{0, 33}, {33, 66}, {66, 100}};
+  for (int phase = 0; phase < 3; ++phase) {
+    state.completed_phase_count = phase;
+    on_extract_progress(state, "f", 0);
+    EXPECT_EQ(state.install_progress, expected[phase][0]) << phase;
+    on_extract_progress(state, "f", 100);
+    EXPECT_EQ(state.install_progress, expected[phase][1]) << phase;
+  }
+}
+
+TEST(ExceptionList, LineRules) {
+  const ExceptionList list = parse_exception_list(
+      "orphan.dll,0\r\n"            // a file line before any directory line: stays in the payload
+      "C:\\Sys,-1\r\n"
+      "a.dll,0\r\n"
+      "b.dll\r\n"                   // one field: still a file line
+      "\r\n"                        // blank line: skipped
+      ",0\r\n"                      // empty name: skipped
+      "C:\\Empty,-1\r\n"            // no files: dropped, it would mean the whole payload
+      "D:\\Fonts,-1,extra\r\n"
+      "f.ttf,x,y\r\n");
+  ASSERT_EQ(list.groups.size(), 2u);
+  EXPECT_EQ(list.groups[0].directory, "C:\\Sys");
+  EXPECT_EQ(list.groups[0].files, "a.dll,b.dll,");
+  EXPECT_EQ(list.groups[1].directory, "D:\\Fonts");
+  EXPECT_EQ(list.groups[1].files, "f.ttf,");
+  EXPECT_EQ(list.excluded, "a.dll,b.dll,f.ttf,");
+}
+
+TEST(ExceptionGroups, ExtractEachGroupThenCountPhasesAndStopAtAFailure) {
+  config::State state;
+  state.install_path = "C:\\App";
+  state.payload_path = "C:\\setup.exe";
+  state.exception_list = "%InstallPath%\\x,-1\r\none.dll,0\r\nC:\\Two,-1\r\ntwo.dll,0\r\n";
+  RecordingLibrary library;
+  library.scripts.resize(2);
+  library.scripts[1].result = {2, "two.dll", archive::ErrorKind::crc_mismatch, "CRC"};
+  TempRoot root;
+  platform::fake::FakeFileSystem files(root.path);
+  const ExtractOutcome outcome = extract_exception_groups(state, library, files, "pw");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failed_file, "two.dll");
+  EXPECT_EQ(outcome.kind, archive::ErrorKind::crc_mismatch);
+  ASSERT_EQ(library.command_lines.size(), 2u);
+  EXPECT_EQ(library.command_lines[0],
+            "x  \"C:\\setup.exe\" -hide -y \"C:\\App\\x\\\" \"one.dll\"  -p\"pw\"");
+  EXPECT_EQ(state.exception_group_count, 2);
+  EXPECT_EQ(state.completed_phase_count, 1);  // the failed group is not counted as done
+  EXPECT_EQ(state.excluded_files, "one.dll,two.dll,");
+  EXPECT_TRUE(files.is_directory("C:\\App\\x"));
+  EXPECT_TRUE(files.is_directory("C:\\Two"));
+}
+
+TEST(CreateDirectoryChain, DrivePathsOnly) {
+  TempRoot root;
+  platform::fake::FakeFileSystem files(root.path);
+  EXPECT_TRUE(create_directory_chain(files, "C:\\a\\b\\c"));
+  EXPECT_TRUE(files.is_directory("C:\\a\\b\\c"));
+  EXPECT_TRUE(create_directory_chain(files, "C:\\a\\b\\"));  // trailing backslash: no empty part
+  EXPECT_FALSE(create_directory_chain(files, "D:"));
+  EXPECT_FALSE(create_directory_chain(files, "\\\\host\\folder"));
+  EXPECT_FALSE(create_directory_chain(files, "C:\\x\\..\\y"));
+  EXPECT_TRUE(files.is_directory("C:\\x"));  // levels before the refused one stay
+  EXPECT_FALSE(files.exists("C:\\y"));
+  EXPECT_FALSE(create_directory_chain(files, "C:\\p\\\\q"));
+  EXPECT_FALSE(create_directory_chain(files, "C:\\.\\q"));
+}
+
+}  // namespace
+}  // namespace jev::install
