@@ -120,6 +120,7 @@ struct State {
   std::string uninstall_mode_setting;
   std::vector<std::string> finish_option_boxes;  // control names, one per finish option
   bool install_started = false;                   // an installation runs at most once
+  std::string safe_password;                      // key safe: the payload password by default
 };
 
 }  // namespace jev::config

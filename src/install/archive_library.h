@@ -40,6 +40,10 @@ class ArchiveLibrary {
   // Runs one command line (see library_command.h); blocks until the extraction ends.
   virtual LibraryResult seven_zip(const std::string& command_line,
                                   const ArchiverCallback& callback) = 0;
+  // Checks the archive inside `archive` before anything is written: start header, header CRC,
+  // headers readable with `password`, every stream inside the file. Code 0 when it holds.
+  virtual LibraryResult check_archive(const std::string& archive,
+                                      const std::string& password) = 0;
 };
 
 }  // namespace jev::install

@@ -2,10 +2,13 @@
 // archive library. Built once by the program entry (or by a test) and passed by reference.
 #pragma once
 
+#include <functional>
+
 #include "config/state.h"
 #include "install/archive_library.h"
 #include "platform/platform.h"
 #include "ui/main_form.h"
+#include "ui/taskbar_progress.h"
 
 namespace jev::install {
 
@@ -14,6 +17,13 @@ struct InstallContext {
   platform::Platform& platform;
   ui::MainForm& main;
   ArchiveLibrary& library;
+  ui::TaskbarProgress* taskbar = nullptr;  // none in tests without a taskbar
+
+  // Steps that other parts of the program provide; an empty one is skipped.
+  std::function<void()> run_uninstall_sequence;  // the uninstall button
+  std::function<void()> create_shortcuts;
+  std::function<void()> write_uninstall_registration;
+  std::function<void()> build_uninstaller;
 
   ui::Form& form() { return main.form(); }
 };

@@ -26,7 +26,14 @@ class RecordingLibrary : public ArchiveLibrary {
     return script.result;
   }
 
+  LibraryResult check_archive(const std::string& archive, const std::string& password) override {
+    checked.push_back(archive + "|" + password);
+    return check_result;
+  }
+
   std::vector<std::string> command_lines;
+  std::vector<std::string> checked;  // "archive|password" per check
+  LibraryResult check_result;        // answer of every check
   std::vector<Script> scripts;  // one per call, in order; none left: success without reports
 };
 

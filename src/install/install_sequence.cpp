@@ -1,0 +1,210 @@
+// on_install_clicked, show_progress_page and run_install_sequence.
+#include "install/install_sequence.h"
+
+#include "common/digest.h"
+#include "common/text_rules.h"
+#include "config/startup.h"
+#include "install/exception_groups.h"
+#include "install/exit_codes.h"
+#include "install/finish_page.h"
+#include "install/install_path.h"
+#include "install/install_texts.h"
+#include "install/run_programs.h"
+#include "package/archive_signature.h"
+#include "ui/ui_names.h"
+
+namespace jev::install {
+
+namespace {
+
+constexpr std::uint32_t k_mb_icon_error = 0x10;
+// The payload's archive may follow the program image: "7z" goes back at this offset only when
+// the file holds no valid signature at its start.
+constexpr std::int64_t k_payload_signature_offset = 19;
+
+bool is_background(const config::State& state) { return state.install_mode == k_mode_background; }
+
+// A refusal before anything is written: silent in the wizard, the end of a background run.
+void refuse_start(InstallContext& context) {
+  if (is_background(context.state)) {
+    ui::terminate_process(context.platform.system, k_exit_cannot_start);
+  }
+}
+
+const char* kind_text(archive::ErrorKind kind) {
+  using archive::ErrorKind;
+  switch (kind) {
+    case ErrorKind::wrong_password: return k_text_wrong_password;
+    case ErrorKind::crc_mismatch: return k_text_crc_error;
+    case ErrorKind::unsupported: return k_text_unsupported;
+    case ErrorKind::write_error: return k_text_write_error;
+    case ErrorKind::unsafe_path: return k_text_unsafe_path;
+    case ErrorKind::io_error: return k_text_read_error;
+    case ErrorKind::none: return k_text_refused;
+    default: return k_text_damaged;
+  }
+}
+
+bool payload_is_unusable(archive::ErrorKind kind) {
+  // A wrong password is the user's or the package's setting, not damage to the file.
+  return kind != archive::ErrorKind::wrong_password;
+}
+
+// Asks for the install password when one is configured; false when cancelled or wrong.
+bool ask_install_password(InstallContext& context, std::string& password) {
+  config::State& state = context.state;
+  if (state.install_password.empty()) return true;
+  const auto typed = context.platform.interaction.input_box(
+      k_text_password_prompt, context.form().title(), true);
+  if (!typed || common::md5_hex(*typed) != state.install_password) return false;
+  password = *typed;
+  return true;
+}
+
+void finish_progress_display(InstallContext& context) {
+  context.form().set_timer_period(ui::k_timer_progress, 0);
+  context.state.install_progress = 100;
+  context.form().set_value(ui::k_progress_bar, 100);
+  context.main.refresh_skin();
+}
+
+void run_step(const std::function<void()>& step) {
+  if (step) step();
+}
+
+}  // namespace
+
+int exit_code_of(InstallStatus status) {
+  switch (status) {
+    case InstallStatus::completed:
+    case InstallStatus::test_run: return k_exit_success;
+    case InstallStatus::package_damaged: return k_exit_package_damaged;
+    case InstallStatus::failed: return k_exit_install_failed;
+  }
+  return k_exit_install_failed;
+}
+
+std::string failure_message(const InstallResult& result) {
+  if (result.status == InstallStatus::package_damaged) {
+    return std::string(k_text_package_damaged) + "\r\n" + kind_text(result.outcome.kind);
+  }
+  std::string text = std::string(k_text_install_failed) + kind_text(result.outcome.kind);
+  if (!result.outcome.failed_file.empty()) {
+    text += std::string("\r\n") + k_text_file + result.outcome.failed_file;
+  }
+  return text + "\r\n" + k_text_files_kept;
+}
+
+bool is_test_run(const config::State& state) {
+  return state.launch_args.size() == 1 && state.launch_args[0] == "test";
+}
+
+void show_progress_page(InstallContext& context) {
+  ui::Form& form = context.form();
+  const config::Bytes& picture = context.state.installing_picture;
+  if (!picture.empty()) {
+    form.set_place(ui::k_install_picture, ui::Rect{0, 0, 588, 300});
+    form.set_picture(ui::k_install_picture, picture);
+    form.set_visible(ui::k_install_picture, true);
+  } else {
+    form.remove(ui::k_install_picture);
+  }
+  context.main.show_page(3);
+  context.main.refresh_skin();
+}
+
+InstallResult run_install_sequence(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  InstallResult result;
+  if (is_test_run(state)) {
+    result.status = InstallStatus::test_run;
+    show_finish_page(context);
+    return result;
+  }
+  const package::Io io = package::io_of(context.platform);
+  package::restore_archive_signature(io, state.payload_path, k_payload_signature_offset);
+  // Nothing is written before the payload's headers have been checked: a truncated download is
+  // refused here rather than half installed.
+  const LibraryResult check = context.library.check_archive(state.payload_path, password);
+  if (check.code != 0) {
+    result.status =
+        payload_is_unusable(check.kind) ? InstallStatus::package_damaged : InstallStatus::failed;
+    result.outcome.kind = check.kind;
+    result.outcome.message = check.message;
+    config::cleanup_temp_files(state, io, true);
+    return result;
+  }
+  result.outcome = extract_exception_groups(state, context.library, context.platform.files,
+                                            password);
+  if (result.outcome.ok) {
+    ExtractRequest request{state.payload_path, state.install_path, false,
+                           password,           state.included_files, state.excluded_files};
+    const ProgressReceiver receiver = [&state](const std::string& name, int percent) {
+      on_extract_progress(state, name, percent);
+    };
+    result.outcome = extract_archive(context.library, context.platform.files, request, receiver);
+  }
+  config::cleanup_temp_files(state, io, true);
+  if (!result.outcome.ok) {
+    result.status = InstallStatus::failed;
+    return result;
+  }
+  finish_progress_display(context);
+  run_step(context.create_shortcuts);
+  run_step(context.write_uninstall_registration);
+  if (state.generate_uninstaller == 1) run_step(context.build_uninstaller);
+  run_post_install_programs(context);
+  show_finish_page(context);
+  return result;
+}
+
+void on_install_clicked(InstallContext& context) {
+  config::State& state = context.state;
+  ui::Form& form = context.form();
+  if (form.caption(ui::k_install_button) == k_text_uninstall_button && context.run_uninstall_sequence) {
+    form.remove(ui::k_install_picture);
+    form.set_caption(ui::k_info_label, k_text_uninstalling);
+    context.run_uninstall_sequence();
+    return;
+  }
+  if (state.install_started) return;
+  state.install_path = form.caption(ui::k_path_edit);
+  if (!state.cmdline_install_path.empty()) state.install_path = state.cmdline_install_path;
+  state.install_path = common::normalize_path(state.install_path);
+  if (!form.checked(ui::k_licence_box)) return refuse_start(context);
+  if (state.install_path.empty()) {
+    context.platform.interaction.message_box(k_text_fill_path, form.title(),
+                                             k_mb_icon_error);
+    return refuse_start(context);
+  }
+  if (!check_install_path(context, state.install_path)) return refuse_start(context);
+  std::string password = state.safe_password;
+  if (!ask_install_password(context, password)) return refuse_start(context);
+  state.payload_password = password;
+  state.install_started = true;
+
+  show_progress_page(context);
+  if (context.taskbar && context.form().window()) {
+    context.taskbar->start(context.form().window()->handle());
+  }
+  run_pre_extract_programs(context);
+  const InstallResult result = run_install_sequence(context, state.payload_password);
+  if (context.taskbar) context.taskbar->stop();
+
+  if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed) {
+    const std::string message = failure_message(result);
+    state.install_status_text.clear();
+    form.set_caption(ui::k_status_label, message);
+    if (!is_background(state)) {
+      context.platform.interaction.message_box(message, form.title(),
+                                               k_mb_icon_error);
+    }
+    ui::terminate_process(context.platform.system, exit_code_of(result.status));
+  }
+  if (is_background(state) || state.finish_page_state == -1) {
+    ui::terminate_process(context.platform.system, exit_code_of(result.status));
+  }
+  context.main.refresh_skin();
+}
+
+}  // namespace jev::install

@@ -1,0 +1,47 @@
+// The install itself: the install button with its checks, the progress page and the fixed
+// order of steps from extraction to the finish page. A failed step stops the sequence: the
+// user is told what failed and nothing claims success.
+#pragma once
+
+#include <string>
+
+#include "install/extraction.h"
+#include "install/install_context.h"
+
+namespace jev::install {
+
+enum class InstallStatus {
+  completed,        // every step ran; the finish page is up (or the program ends)
+  test_run,         // a test run: only the finish page was shown
+  package_damaged,  // the payload's archive headers did not check out; nothing was written
+  failed,           // an extraction failed part-way; files extracted before it stay
+};
+
+struct InstallResult {
+  InstallStatus status = InstallStatus::completed;
+  ExtractOutcome outcome;  // the failing extraction, when there is one
+};
+
+// The exit code of a finished sequence (exit_codes.h).
+int exit_code_of(InstallStatus status);
+
+// The user's message for a failed sequence (GBK): what failed, which file, what stays.
+std::string failure_message(const InstallResult& result);
+
+// True when this run is a test run: exactly one argument, "test".
+bool is_test_run(const config::State& state);
+
+// Click handler of both install buttons. Refusals before anything is written end silently or
+// with the page's own message; in background mode they end the program with
+// k_exit_cannot_start. After the sequence a background install, or one without finish page,
+// ends the program with the sequence's exit code.
+void on_install_clicked(InstallContext& context);
+
+// Shows page 3 with the install-time picture (or without the picture box).
+void show_progress_page(InstallContext& context);
+
+// Extraction, clean-up, shortcuts, registration, uninstaller, post-install programs and the
+// finish page, in that order; stops at a failed extraction (temporary files still removed).
+InstallResult run_install_sequence(InstallContext& context, const std::string& password);
+
+}  // namespace jev::install
