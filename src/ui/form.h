@@ -37,6 +37,10 @@ class Form : public platform::WindowEvents {
   Form& operator=(const Form&) = delete;
 
   const std::string& name() const { return name_; }
+  // The window's caption (title) and icon (.ico file bytes).
+  const std::string& title() const { return title_; }
+  void set_title(const std::string& title);
+  void set_icon(Bytes icon_file);
 
   // ---- building (before or after attach)
   // Appends a control at the end of the form order; a control of the same name is replaced.
@@ -114,6 +118,7 @@ class Form : public platform::WindowEvents {
   void restart_timer(const std::string& name);
 
   std::string name_;
+  std::string title_;
   Rect place_;
   std::vector<Control> controls_;
   std::map<std::string, Rect> design_places_;

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "ui/form.h"
 #include "ui/plugin_messages.h"
+#include "ui/taskbar_progress.h"
 
 namespace jev::ui {
 
@@ -57,6 +58,12 @@ class MainForm {
   // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
   [[noreturn]] void exit_uninstaller();
 
+  // The taskbar progress bracket on the main window (start_taskbar_progress /
+  // stop_taskbar_progress).
+  void start_taskbar_progress();
+  void stop_taskbar_progress() { taskbar_.stop(); }
+  TaskbarProgress& taskbar() { return taskbar_; }
+
   void set_broadcaster(Broadcaster broadcaster) { broadcaster_ = std::move(broadcaster); }
   // Exit code used when the user confirms the close question.
   void set_cancel_exit_code(int code) { cancel_exit_code_ = code; }
@@ -70,6 +77,7 @@ class MainForm {
   platform::Platform& platform_;
   platform::WindowSystem& windows_;
   Form form_;
+  TaskbarProgress taskbar_;
   Broadcaster broadcaster_;
   int cancel_exit_code_ = k_exit_cancelled_default;
 };

@@ -1,0 +1,191 @@
+// The main form's own behaviour: page switch by name prefix, initial layout, licence view,
+// the progress display of 时钟1, close and minimise, pointer shapes, window dragging, and the
+// ways the program ends itself.
+#include "ui/main_form.h"
+
+#include "ui/ui_names.h"
+
+namespace jev::ui {
+namespace {
+
+constexpr std::uint32_t k_mb_yes_no = 0x4;
+constexpr std::uint32_t k_mb_icon_exclamation = 0x30;
+constexpr int k_id_yes = 6;
+constexpr std::uint32_t k_skin_tint = 0x64808080;  // alpha 100 over grey
+
+}  // namespace
+
+MainForm::MainForm(config::State& state, platform::Platform& platform,
+                   platform::WindowSystem& windows)
+    : state_(state),
+      platform_(platform),
+      windows_(windows),
+      form_(k_form_name, k_main_form_place),
+      taskbar_(windows, state) {
+  build_main_form(form_);
+  wire_events();
+}
+
+bool MainForm::create() {
+  platform::WindowSpec spec;
+  spec.title = form_.title();
+  spec.place = k_main_form_place;
+  return form_.attach(windows_, spec);
+}
+
+void MainForm::set_window_visible(bool visible) {
+  if (auto* window = form_.window()) window->set_visible(visible);
+}
+
+void MainForm::publish_callback(const std::string& prefix, std::uintptr_t address) {
+  if (auto* window = form_.window()) window->add_message_window(prefix + std::to_string(address));
+}
+
+void MainForm::start_taskbar_progress() {
+  auto* window = form_.window();
+  taskbar_.start(window != nullptr ? window->handle() : 0);
+}
+
+void MainForm::wire_events() {
+  using E = ControlEvent;
+  form_.on_timer(k_timer_progress, [this] { on_progress_tick(); });
+  form_.on_close([this] { on_close_request(); });
+  form_.on_placement([this](int show_state) { on_placement_changed(show_state); });
+  form_.on(k_close_button, E::click, [this] { on_close_request(); });
+  form_.on(k_minimise_button, E::click, [this] {
+    if (auto* window = form_.window()) window->minimise();
+  });
+  form_.on(k_uninstall_done_button, E::click, [this] { exit_uninstaller(); });
+  form_.on(k_custom_button, E::click, [this] { navigate(1, 2); });
+  form_.on(k_back_button, E::click, [this] { navigate(-1, 1); });
+  form_.on(k_licence_link, E::press, [this] { open_licence(); });
+  form_.on(k_licence_close_button, E::click, [this] { close_licence(); });
+  auto pointer = [this](platform::Pointer shape) {
+    return [this, shape] {
+      if (auto* window = form_.window()) window->set_pointer(shape);
+    };
+  };
+  form_.on(k_path_edit, E::enter, pointer(platform::Pointer::ibeam));
+  form_.on(k_path_edit, E::leave, pointer(platform::Pointer::arrow));
+  form_.on(k_licence_link, E::enter, pointer(platform::Pointer::arrow));
+  auto drag = [this] {
+    if (auto* window = form_.window()) window->begin_drag();
+  };
+  form_.on(k_install_picture, E::press, drag);
+  form_.on(k_info_label, E::press, drag);
+}
+
+std::vector<int> MainForm::broadcast(const std::string& message_text) {
+  if (!broadcaster_) return {};
+  return broadcaster_(message_text);
+}
+
+void MainForm::apply_initial_layout() {
+  form_.set_colour(k_skin_frame, k_skin_tint);
+  show_page(1);
+  form_.set_place(k_decor_frame, Rect{-10, 13, 700, 182});
+  Rect button = form_.place(k_licence_close_button);
+  form_.set_place(k_licence_close_button, Rect{260, 400, button.width, button.height});
+  form_.set_multiline(k_licence_edit, true);
+  set_group_visible(k_prefix_licence, false);
+  set_group_visible(k_prefix_page3_, false);
+  set_group_visible(k_prefix_page4_, false);
+}
+
+void MainForm::set_group_visible(const std::string& prefix, bool visible) {
+  for (ControlKind kind : k_group_kinds) {
+    for (const auto& name : form_.names_with_prefix(prefix, kind)) {
+      form_.set_visible(name, visible);
+    }
+  }
+  refresh_skin();
+}
+
+void MainForm::show_page(int page) {
+  switch (page) {
+    case 1:
+      set_group_visible(k_prefix_page1, true);
+      set_group_visible(k_prefix_page2, false);
+      form_.set_visible(k_notice_label, false);
+      break;
+    case 2:
+      set_group_visible(k_prefix_page1, false);
+      set_group_visible(k_prefix_page2, true);
+      if (state_.ml_settings[2] == k_full_exclamation) form_.set_visible(k_notice_label, true);
+      break;
+    case 3:
+      set_group_visible(k_prefix_page2, false);
+      set_group_visible(k_prefix_page1, false);
+      set_group_visible(k_prefix_page3, true);
+      break;
+    case 4:
+      set_group_visible(k_prefix_page3, false);
+      set_group_visible(k_prefix_page4, true);
+      break;
+    default:
+      break;
+  }
+  broadcast(page_shown_message(k_page_container_value));
+}
+
+void MainForm::navigate(int direction, int page) {
+  if (!any_veto(broadcast(navigate_message(k_page_container_value, direction)))) {
+    show_page(page);
+  }
+}
+
+void MainForm::refresh_skin() {
+  form_.redraw_control(k_skin_frame);
+}
+
+bool MainForm::is_minimised() {
+  auto* window = form_.window();
+  return window != nullptr && window->is_minimised();
+}
+
+void MainForm::show_status(const std::string& text) {
+  platform_.pump.pump_pending();
+  if (!is_minimised()) form_.set_caption(k_status_label, text);
+}
+
+void MainForm::open_licence() {
+  set_group_visible(k_prefix_page1_, false);
+  set_group_visible(k_prefix_licence, true);
+  form_.set_place(k_licence_edit, Rect{0, 0, 552, 350});
+  form_.set_place(k_licence_group, Rect{16, 64, 552, 368});
+}
+
+void MainForm::close_licence() {
+  set_group_visible(k_prefix_page1_, true);
+  set_group_visible(k_prefix_licence, false);
+}
+
+void MainForm::on_progress_tick() {
+  if (state_.install_status_text.empty() || state_.install_progress == 100) return;
+  form_.set_value(k_progress_bar, state_.install_progress);
+  show_status(state_.install_status_text);
+  refresh_skin();
+}
+
+void MainForm::on_close_request() {
+  if (state_.run_mode == config::k_mode_uninstall) exit_uninstaller();
+  windows_.beep();
+  const std::string question = std::string(k_close_question_head) + state_.product_name +
+                               state_.product_version + k_close_question_tail;
+  const int answer = platform_.interaction.message_box(question, form_.title(),
+                                                       k_mb_yes_no | k_mb_icon_exclamation);
+  if (answer != k_id_yes) {
+    broadcast(close_answer_message(0));
+    return;
+  }
+  if (!any_veto(broadcast(close_answer_message(1)))) {
+    terminate_process(platform_.system, cancel_exit_code_);
+  }
+}
+
+void MainForm::on_placement_changed(int show_state) {
+  refresh_skin();
+  broadcast(placement_message(show_state));
+}
+
+}  // namespace jev::ui
