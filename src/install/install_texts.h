@@ -183,4 +183,17 @@ inline constexpr const char* k_value_install_location = "InstallLocation";
 // GetReg(
 inline constexpr const char* k_getreg_open = "GetReg(";
 
+// Uninstall mode: the uninstaller's settings and skin records.
+// 软件卸载配置
+inline constexpr const char* k_section_uninstall = "\xC8\xED\xBC\xFE\xD0\xB6\xD4\xD8\xC5\xE4\xD6\xC3";
+// 软件名称
+inline constexpr const char* k_key_uninstall_product = "\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6";
+// x皮肤
+inline constexpr const char* k_record_uninstall_skin = "x\xC6\xA4\xB7\xF4";
+// 卸载皮肤
+inline constexpr const char* k_record_uninstall_frame = "\xD0\xB6\xD4\xD8\xC6\xA4\xB7\xF4";
+// 界面大图片
+inline constexpr const char* k_record_large_picture = "\xBD\xE7\xC3\xE6\xB4\xF3\xCD\xBC\xC6\xAC";
+inline constexpr const char* k_file_uninst_ini = "\\uninst.ini";
+
 }  // namespace jev::install
