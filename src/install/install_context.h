@@ -8,7 +8,6 @@
 #include "install/archive_library.h"
 #include "platform/platform.h"
 #include "ui/main_form.h"
-#include "ui/taskbar_progress.h"
 
 namespace jev::install {
 
@@ -17,7 +16,6 @@ struct InstallContext {
   platform::Platform& platform;
   ui::MainForm& main;
   ArchiveLibrary& library;
-  ui::TaskbarProgress* taskbar = nullptr;  // none in tests without a taskbar
 
   // Steps that other parts of the program provide; an empty one is skipped.
   std::function<void()> run_uninstall_sequence;  // the uninstall button

@@ -184,12 +184,10 @@ void on_install_clicked(InstallContext& context) {
   state.install_started = true;
 
   show_progress_page(context);
-  if (context.taskbar && context.form().window()) {
-    context.taskbar->start(context.form().window()->handle());
-  }
+  context.main.start_taskbar_progress();
   run_pre_extract_programs(context);
   const InstallResult result = run_install_sequence(context, state.payload_password);
-  if (context.taskbar) context.taskbar->stop();
+  context.main.stop_taskbar_progress();
 
   if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed) {
     const std::string message = failure_message(result);
