@@ -1,0 +1,153 @@
+// Chunked forward and backward marker scans with overlapping chunks.
+#include "package/section_scan.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "package/markers.h"
+
+namespace jev::package {
+
+namespace {
+
+// The marker as it stands on disk, as unsigned bytes so that comparisons with the file's bytes
+// hold for GBK bytes above 0x7F.
+Bytes on_disk(std::string_view marker) {
+  Bytes bytes(marker.begin(), marker.end());
+  bytes.push_back(static_cast<std::uint8_t>(k_marker_suffix));
+  return bytes;
+}
+
+// First occurrence of `needle` in buf[from, buf.size()).
+std::optional<std::size_t> find_first(const Bytes& buf, std::size_t from, const Bytes& needle) {
+  if (from > buf.size()) return std::nullopt;
+  std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  auto hit = std::search(buf.begin() + from, buf.end(), searcher);
+  if (hit == buf.end()) return std::nullopt;
+  return static_cast<std::size_t>(hit - buf.begin());
+}
+
+// Last occurrence of `needle` lying wholly inside buf[0, limit).
+std::optional<std::size_t> find_last(const Bytes& buf, std::size_t limit, const Bytes& needle) {
+  limit = std::min(limit, buf.size());
+  auto stop = buf.begin() + static_cast<std::ptrdiff_t>(limit);
+  auto hit = std::find_end(buf.begin(), stop, needle.begin(), needle.end());
+  if (hit == stop) return std::nullopt;
+  return static_cast<std::size_t>(hit - buf.begin());
+}
+
+// Keeps only the last `keep` bytes, the part a marker crossing into the next chunk could use.
+void keep_tail(Bytes& buf, std::size_t keep) {
+  if (buf.size() > keep) buf.erase(buf.begin(), buf.end() - static_cast<std::ptrdiff_t>(keep));
+}
+
+void report_progress(const Io& io, const ProgressCallback& progress, std::int64_t chunk_at,
+                     std::int64_t size) {
+  if (!progress) return;
+  if (io.pump) io.pump->pump_pending();
+  progress(static_cast<int>((chunk_at + 1) * 100 / size));
+}
+
+}  // namespace
+
+ScanOutcome scan_section_forward(const Io& io, const std::string& path, std::string_view start,
+                                 std::string_view end, const ScanOptions& options,
+                                 const ProgressCallback& progress, const ContentSink& sink) {
+  std::int64_t size = 0;
+  FileHandle file = open_measured(io, path, options.zero_size_retries, size);
+  if (!file) return ScanOutcome::not_opened;
+  const Bytes start_m = on_disk(start);
+  const Bytes end_m = on_disk(end);
+  Bytes buf;  // overlap kept from the previous chunk, then the current chunk
+  bool in_section = false;
+  for (std::int64_t chunk_at = 0; chunk_at < size; chunk_at += options.chunk_size) {
+    Bytes chunk = read_file_bytes(*file, std::min(options.chunk_size, size - chunk_at));
+    if (chunk.empty()) break;
+    buf.insert(buf.end(), chunk.begin(), chunk.end());
+    Bytes().swap(chunk);
+    if (!in_section) {
+      auto at = find_first(buf, 0, start_m);
+      if (!at) {
+        keep_tail(buf, start_m.size() - 1);
+      } else {
+        buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(*at + start_m.size()));
+        in_section = true;
+      }
+    }
+    if (in_section) {
+      if (auto stop = find_first(buf, 0, end_m)) {
+        return sink(buf.data(), *stop) ? ScanOutcome::complete : ScanOutcome::sink_failed;
+      }
+      // Everything but a possible beginning of the end marker is content.
+      std::size_t ready = buf.size() >= end_m.size() ? buf.size() - (end_m.size() - 1) : 0;
+      if (!sink(buf.data(), ready)) return ScanOutcome::sink_failed;
+      buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(ready));
+    }
+    report_progress(io, progress, chunk_at, size);
+  }
+  return in_section ? ScanOutcome::no_end : ScanOutcome::no_start;
+}
+
+std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path,
+                                           std::string_view end, std::string_view start,
+                                           const ScanOptions& options) {
+  std::int64_t size = 0;
+  FileHandle file = open_measured(io, path, options.zero_size_retries, size);
+  if (!file) return std::nullopt;
+  const Bytes end_m = on_disk(end);
+  const Bytes start_m = on_disk(start);
+  const std::size_t overlap = std::max(end_m.size(), start_m.size()) - 1;
+  Bytes carry;  // the first bytes of the chunk after this one
+  std::optional<std::int64_t> end_at;
+  std::optional<std::int64_t> start_at;
+  for (std::int64_t window_end = size; window_end > 0 && !start_at;
+       window_end -= options.chunk_size) {
+    std::int64_t chunk_at = std::max<std::int64_t>(0, window_end - options.chunk_size);
+    if (!seek_file_handle(*file, 0, chunk_at)) return std::nullopt;
+    Bytes buf = read_file_bytes(*file, window_end - chunk_at);
+    if (static_cast<std::int64_t>(buf.size()) != window_end - chunk_at) return std::nullopt;
+    buf.insert(buf.end(), carry.begin(), carry.end());
+    // Taken from the joined buffer: a chunk may be shorter than a marker.
+    carry.assign(buf.begin(),
+                 buf.begin() + static_cast<std::ptrdiff_t>(std::min(overlap, buf.size())));
+    if (!end_at) {
+      if (auto at = find_last(buf, buf.size(), end_m)) end_at = chunk_at + *at;
+    }
+    if (end_at) {
+      // The start marker has to end before the end marker begins.
+      auto limit = static_cast<std::size_t>(*end_at - chunk_at);
+      if (auto at = find_last(buf, limit, start_m)) start_at = chunk_at + *at;
+    }
+  }
+  if (!start_at) return std::nullopt;
+  const std::int64_t content_at = *start_at + static_cast<std::int64_t>(start_m.size());
+  const std::int64_t length = *end_at - content_at;
+  if (length == 0) return Bytes{};
+  if (!seek_file_handle(*file, 0, content_at)) return std::nullopt;
+  Bytes content = read_file_bytes(*file, length);
+  if (static_cast<std::int64_t>(content.size()) != length) return std::nullopt;
+  return content;
+}
+
+std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& path,
+                                              std::string_view marker, const ScanOptions& options) {
+  std::int64_t size = 0;
+  FileHandle file = open_measured(io, path, options.zero_size_retries, size);
+  if (!file) return std::nullopt;
+  const Bytes needle = on_disk(marker);
+  Bytes buf;
+  std::int64_t buf_at = 0;  // file offset of buf[0]
+  for (std::int64_t chunk_at = 0; chunk_at < size; chunk_at += options.chunk_size) {
+    Bytes chunk = read_file_bytes(*file, std::min(options.chunk_size, size - chunk_at));
+    if (chunk.empty()) break;
+    buf.insert(buf.end(), chunk.begin(), chunk.end());
+    Bytes().swap(chunk);
+    if (auto at = find_first(buf, 0, needle)) return buf_at + static_cast<std::int64_t>(*at);
+    std::size_t before = buf.size();
+    keep_tail(buf, needle.size() - 1);
+    buf_at += static_cast<std::int64_t>(before - buf.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace jev::package

@@ -1,0 +1,48 @@
+// The chunked scans behind the section readers and the image copy, with the chunk size as a
+// parameter (the readers use 15 MiB, the image copy 5 MiB, tests a few bytes). Consecutive
+// chunks overlap by one marker length less one byte, so a marker that straddles a chunk border
+// is found like any other. Memory: one chunk plus that overlap (two chunks while a chunk is
+// joined to the overlap), plus the section content where it is returned in memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "package/file_handle.h"
+
+namespace jev::package {
+
+// Percentage of the file scanned, called between chunks.
+using ProgressCallback = std::function<void(int percent)>;
+// Receives the section content in order, piece by piece; false stops the scan.
+using ContentSink = std::function<bool(const std::uint8_t* data, std::size_t count)>;
+
+struct ScanOptions {
+  std::int64_t chunk_size = 15728640;
+  int zero_size_retries = k_zero_size_retries;
+};
+
+enum class ScanOutcome { not_opened, no_start, no_end, complete, sink_failed };
+
+// Finds the first `start` + 0x01, then the first `end` + 0x01 after it, and hands the bytes
+// between them to `sink`. After every chunk that did not complete the section, pending
+// messages run and `progress` (when set) gets the integer part of
+// (1-based offset of that chunk's first byte / file size x 100).
+ScanOutcome scan_section_forward(const Io& io, const std::string& path, std::string_view start,
+                                 std::string_view end, const ScanOptions& options,
+                                 const ProgressCallback& progress, const ContentSink& sink);
+
+// The content of the last `start` + 0x01 ... `end` + 0x01 section, scanning from the end;
+// nullopt when the file cannot be opened, a marker is missing or the content cannot be read.
+std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path,
+                                           std::string_view end, std::string_view start,
+                                           const ScanOptions& options);
+
+// Offset of the first `marker` + 0x01 in the file; nullopt when there is none.
+std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& path,
+                                              std::string_view marker, const ScanOptions& options);
+
+}  // namespace jev::package
