@@ -1,0 +1,102 @@
+// Install-mode start-up up to the extracted configuration, and the temp clean-up.
+#include "config/startup.h"
+
+#include "common/bytes.h"
+#include "common/digest.h"
+#include "package/archive_signature.h"
+#include "package/markers.h"
+#include "package/section_reader.h"
+#include "package/temp_name.h"
+
+namespace jev::config {
+
+namespace {
+
+std::string without_trailing_backslash(std::string path) {
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+void fill_own_path(State& state, const package::Io& io) {
+  if (state.own_path.empty()) state.own_path = io.system.own_path();
+  if (state.run_dir.empty()) {
+    std::size_t slash = state.own_path.rfind('\\');
+    state.run_dir = slash == std::string::npos ? std::string() : state.own_path.substr(0, slash);
+  }
+}
+
+bool write_whole_file(platform::FileSystem& files, const std::string& path,
+                      const package::Bytes& bytes) {
+  auto file = files.open(path, platform::Access::write, platform::Share::none,
+                         platform::Disposition::create_always);
+  return file && package::write_file_bytes(*file, bytes);
+}
+
+// Writes the section to a new temporary directory as data.7z, repairs its signature and
+// extracts it there with the MD5 of the KEY resource as password.
+void unpack_configuration(State& state, const package::Io& io, const package::Bytes& section,
+                          const ConfigExtractor& extract) {
+  std::string directory = new_temp_name(state, io, io.files.temp_folder());
+  if (directory.empty()) return;
+  state.config_dir = directory + "\\";
+  state.config_ini_path = state.config_dir + std::string(k_config_ini_name);
+  io.files.create_directory(directory);
+  const std::string archive = state.config_dir + std::string(k_config_archive_name);
+  if (!write_whole_file(io.files, archive, section)) return;
+  package::restore_archive_signature(io, archive, 0);
+  package::Bytes key = io.system.own_resource(std::string(k_key_resource_type), k_key_resource_id);
+  state.config_password = common::md5_hex(common::as_view(key));
+  if (extract) extract(archive, state.config_dir, state.config_password);
+}
+
+}  // namespace
+
+std::string new_temp_name(State& state, const package::Io& io, const std::string& folder) {
+  return package::new_temp_name(io, folder, state.temp_name_counter);
+}
+
+int prepare_config_steps(State& state, const package::Io& io, const ConfigExtractor& extract) {
+  fill_own_path(state, io);
+  std::string tag;
+  if (!state.launch_args.empty() && state.launch_args.front() == k_test_argument) {
+    tag = std::string(package::k_tag_install);
+    state.config_dir = state.run_dir + "\\";
+    state.config_ini_path = state.config_dir + std::string(k_config_ini_name);
+  } else {
+    tag = package::read_package_tag(io, state.own_path);
+  }
+  if (tag != package::k_tag_install) {
+    return tag == package::k_tag_uninstall ? k_mode_uninstall : k_mode_none;
+  }
+  package::Bytes section = package::read_section_backward(io, state.own_path, package::k_config_end,
+                                                          package::k_config_start);
+  state.payload_path = state.own_path;
+  if (!section.empty()) unpack_configuration(state, io, section, extract);
+  return k_mode_install;
+}
+
+bool remove_directory_tree(platform::FileSystem& files, const std::string& directory) {
+  const std::string root = without_trailing_backslash(directory);
+  if (root.empty()) return false;
+  for (const platform::DirEntry& entry : files.list_directory(root)) {
+    const std::string child = root + "\\" + entry.name;
+    if (entry.is_directory) {
+      remove_directory_tree(files, child);
+    } else {
+      files.remove_file(child);
+    }
+  }
+  return files.remove_directory(root);
+}
+
+void cleanup_temp_files(State& state, const package::Io& io, bool delete_payload) {
+  if (delete_payload && !state.payload_path.empty() &&
+      state.payload_path.find(io.files.temp_folder()) != std::string::npos) {
+    io.files.remove_file(state.payload_path);
+  }
+  const std::string& dir = state.config_dir;
+  if (dir.empty() || dir == state.run_dir || dir == state.run_dir + "\\") return;
+  remove_directory_tree(io.files, dir);
+}
+
+}  // namespace jev::config

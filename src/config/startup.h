@@ -1,0 +1,49 @@
+// Start-up of install mode up to the extracted configuration: the run mode from the test
+// argument or the tag section, the configuration archive written to a new temporary directory,
+// its signature repaired and extracted with the password derived from the KEY resource; and the
+// removal of the temporary configuration directory and payload copy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/state.h"
+#include "package/file_handle.h"
+
+namespace jev::config {
+
+// Extracts every file of `archive` into `directory` (ends with a backslash) with `password`;
+// true on success. Supplied by the caller so that start-up does not depend on how extraction
+// is carried out.
+using ConfigExtractor = std::function<bool(const std::string& archive, const std::string& directory,
+                                           const std::string& password)>;
+
+// The configuration archive inside the configuration directory.
+inline constexpr std::string_view k_config_archive_name = "data.7z";
+inline constexpr std::string_view k_config_ini_name = "data.ini";
+// The resource whose MD5 is the configuration archive's password.
+inline constexpr std::string_view k_key_resource_type = "KEY";
+inline constexpr int k_key_resource_id = 250;
+inline constexpr std::string_view k_test_argument = "test";
+
+// A new temporary name in `folder` (ends with a backslash), using state.temp_name_counter.
+std::string new_temp_name(State& state, const package::Io& io, const std::string& folder);
+
+// Decides the run mode and, in install mode, prepares the configuration (reads launch_args,
+// which the caller has filled; fills own_path and run_dir when empty, config_dir,
+// config_ini_path, payload_path and config_password). Returns k_mode_none, k_mode_install or
+// k_mode_uninstall. Without a configuration section config_dir and config_ini_path stay empty
+// (the run directory in a test run), so nothing is read relative to the current directory.
+// The later install-mode steps (split payloads, switches, variables) are the caller's.
+int prepare_config_steps(State& state, const package::Io& io, const ConfigExtractor& extract);
+
+// With `delete_payload`, removes payload_path when it lies in the temporary folder; then removes
+// config_dir with its contents unless it is empty or the run directory (with or without a
+// trailing backslash). Failures are ignored.
+void cleanup_temp_files(State& state, const package::Io& io, bool delete_payload);
+
+// Removes a directory with everything below it; true when it is gone.
+bool remove_directory_tree(platform::FileSystem& files, const std::string& directory);
+
+}  // namespace jev::config

@@ -1,0 +1,157 @@
+// Install-mode start-up up to the extracted configuration, and the temp clean-up.
+#include "config/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "package/archive_signature.h"
+#include "unit/package/package_fixture.h"
+
+namespace jev::config {
+namespace {
+
+using namespace package::testing;
+using package::frame_section;
+
+constexpr const char* k_exe = "C:\\Run\\setup.exe";
+const std::string k_stored_config = std::string("7\x0A\xBC\xAF\x27\x1C\x00\x04", 8) + "config";
+
+struct Extraction {
+  std::string archive, directory, password;
+  std::string archive_bytes;  // data.7z as the extractor saw it
+};
+
+struct StartupEnv : MemoryEnv {
+  State state;
+  std::vector<Extraction> extractions;
+  ConfigExtractor extractor = [this](const std::string& archive, const std::string& directory,
+                                     const std::string& password) {
+    extractions.push_back({archive, directory, password, files.get(archive)});
+    // What the archive would have held.
+    files.put(directory + "data.ini", "[x]");
+    files.create_directory(directory + "sub");
+    files.put(directory + "sub\\skin.bmp", "BM");
+    return true;
+  };
+  StartupEnv() {
+    system.resources["KEY/250"] = {1, 2, 3};
+    files.create_directory("C:\\Run");
+  }
+  int run(std::vector<std::string> args) {
+    state.launch_args = std::move(args);
+    return prepare_config_steps(state, io, extractor);
+  }
+};
+
+TEST(Startup, RunModeFromTagOrTestArgument) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    int mode;
+  };
+  const std::string image = fake_image(10);
+  const Case cases[] = {
+      {"install tag",
+       image + frame_section(package::k_tag_start, package::k_tag_end, "jev-1"),
+       {},
+       k_mode_install},
+      {"uninstall tag",
+       image + frame_section(package::k_tag_start, package::k_tag_end, "jev-2"),
+       {"C:\\App", "C:\\Work"},
+       k_mode_uninstall},
+      {"other tag",
+       image + frame_section(package::k_tag_start, package::k_tag_end, "jev-3"),
+       {},
+       k_mode_none},
+      {"no tag", image, {}, k_mode_none},
+      {"test argument, no overlay", image, {"test"}, k_mode_install},
+      {"test argument must be exact", image, {"Test"}, k_mode_none},
+      {"test argument only first", image, {"x", "test"}, k_mode_none},
+  };
+  for (const Case& c : cases) {
+    StartupEnv env;
+    env.files.put(k_exe, c.file);
+    EXPECT_EQ(env.run(c.args), c.mode) << c.name;
+    EXPECT_TRUE(env.extractions.empty()) << c.name;
+  }
+}
+
+TEST(Startup, TestRunWithoutOverlayUsesTheRunDirectoryAndKeepsIt) {
+  StartupEnv env;
+  env.files.put(k_exe, fake_image(10));
+  env.files.put("C:\\Run\\data.ini", "[beside]");
+  ASSERT_EQ(env.run({"test"}), k_mode_install);
+  EXPECT_EQ(env.state.config_dir, "C:\\Run\\");
+  EXPECT_EQ(env.state.config_ini_path, "C:\\Run\\data.ini");
+  EXPECT_EQ(env.state.payload_path, k_exe);
+  cleanup_temp_files(env.state, env.io, true);
+  EXPECT_TRUE(env.files.exists("C:\\Run\\data.ini"));
+  EXPECT_TRUE(env.files.exists(k_exe));
+}
+
+TEST(Startup, ConfigurationSectionIsRepairedAndExtractedWithTheKeyPassword) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"test"}}) {
+    StartupEnv env;
+    env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
+    ASSERT_EQ(env.run(args), k_mode_install);
+    EXPECT_EQ(env.state.config_dir, "C:\\Temp\\1000.tmp\\");
+    EXPECT_EQ(env.state.config_ini_path, "C:\\Temp\\1000.tmp\\data.ini");
+    EXPECT_EQ(env.state.payload_path, k_exe);
+    EXPECT_EQ(env.state.config_password, "5289df737df57326fcdd22597afb1fac");
+    ASSERT_EQ(env.extractions.size(), 1u);
+    const Extraction& x = env.extractions[0];
+    EXPECT_EQ(x.archive, "C:\\Temp\\1000.tmp\\data.7z");
+    EXPECT_EQ(x.directory, "C:\\Temp\\1000.tmp\\");
+    EXPECT_EQ(x.password, env.state.config_password);
+    EXPECT_EQ(x.archive_bytes, std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + "config");
+    EXPECT_TRUE(env.files.is_directory("C:\\Temp\\1000.tmp"));
+  }
+}
+
+TEST(Startup, WithoutConfigurationSectionNothingPointsAtTheCurrentDirectory) {
+  StartupEnv env;
+  env.files.put(k_exe,
+                fake_image(10) + frame_section(package::k_tag_start, package::k_tag_end, "jev-1"));
+  ASSERT_EQ(env.run({}), k_mode_install);
+  EXPECT_EQ(env.state.config_dir, "");
+  EXPECT_EQ(env.state.config_ini_path, "");
+  EXPECT_EQ(env.state.config_password, "");
+  EXPECT_TRUE(env.extractions.empty());
+  // Nothing to remove, and no attempt at the empty path.
+  const auto files_before = env.files.files.size();
+  cleanup_temp_files(env.state, env.io, false);
+  EXPECT_EQ(env.files.files.size(), files_before);
+}
+
+TEST(Startup, CleanupRemovesTheConfigurationTreeAndATempPayloadCopy) {
+  StartupEnv env;
+  env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
+  ASSERT_EQ(env.run({}), k_mode_install);
+  env.files.put("C:\\Temp\\beef.tmp.7zjev", "copy");
+  env.state.payload_path = "C:\\Temp\\beef.tmp.7zjev";
+
+  cleanup_temp_files(env.state, env.io, false);
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp"));
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp\\sub\\skin.bmp"));
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp\\data.7z"));
+  EXPECT_TRUE(env.files.exists("C:\\Temp\\beef.tmp.7zjev"));
+
+  cleanup_temp_files(env.state, env.io, true);
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\beef.tmp.7zjev"));
+
+  // A payload outside the temporary folder (the package itself) is never deleted.
+  env.state.payload_path = k_exe;
+  cleanup_temp_files(env.state, env.io, true);
+  EXPECT_TRUE(env.files.exists(k_exe));
+}
+
+TEST(Startup, NewTemporaryNamesUseTheStateCounter) {
+  StartupEnv env;
+  EXPECT_EQ(new_temp_name(env.state, env.io, "C:\\Temp\\"), "C:\\Temp\\1000.tmp");
+  EXPECT_EQ(new_temp_name(env.state, env.io, "C:\\Temp\\"), "C:\\Temp\\1001.tmp");
+  EXPECT_EQ(env.state.temp_name_counter, 2u);
+}
+
+}  // namespace
+}  // namespace jev::config
