@@ -15,6 +15,22 @@ namespace jev::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Operating-system error codes, with the numbers Windows gives them. Both backends report these
+// through last_error() and ProcessResult::os_error.
+inline constexpr std::uint32_t k_error_file_not_found = 2;
+inline constexpr std::uint32_t k_error_path_not_found = 3;
+inline constexpr std::uint32_t k_error_access_denied = 5;
+inline constexpr std::uint32_t k_error_sharing_violation = 32;
+inline constexpr std::uint32_t k_error_not_supported = 50;
+inline constexpr std::uint32_t k_error_file_exists = 80;
+inline constexpr std::uint32_t k_error_invalid_parameter = 87;
+inline constexpr std::uint32_t k_error_disk_full = 112;
+inline constexpr std::uint32_t k_error_invalid_name = 123;
+inline constexpr std::uint32_t k_error_dir_not_empty = 145;
+inline constexpr std::uint32_t k_error_already_exists = 183;
+inline constexpr std::uint32_t k_error_directory = 267;  // a directory was expected
+inline constexpr std::uint32_t k_error_cancelled = 1223;
+
 // ---------------------------------------------------------------- files and directories
 
 // Access rights of an open file: 0 data read and write, 1 read, 2 write, 3 read and write.
@@ -76,7 +92,10 @@ class FileSystem {
   virtual bool remove_file(const std::string& path) = 0;
   // Removes an empty directory.
   virtual bool remove_directory(const std::string& path) = 0;
+  // Renames a file or directory; fails when `to` exists.
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
+  // Copies a file with its attributes, replacing an existing `to` (fails when that one is
+  // read-only or open without shared access).
   virtual bool copy_file(const std::string& from, const std::string& to) = 0;
   // Entries of a directory, without "." and "..".
   virtual std::vector<DirEntry> list_directory(const std::string& path) = 0;
@@ -132,8 +151,7 @@ class Registry {
   // Deletes a key with everything below it.
   virtual bool delete_key(RegRoot root, const std::string& key, RegView view) = 0;
   virtual bool key_exists(RegRoot root, const std::string& key, RegView view) = 0;
-  virtual std::vector<std::string> sub_keys(RegRoot root, const std::string& key,
-                                            RegView view) = 0;
+  virtual std::vector<std::string> sub_keys(RegRoot root, const std::string& key, RegView view) = 0;
   // The 64-bit scope's system calls, looked up at run time. disable returns false when the
   // process has no redirection to disable or the call is missing.
   virtual bool disable_fs_redirection(void** saved) = 0;
@@ -235,8 +253,8 @@ class Interaction {
   virtual int message_box(const std::string& text, const std::string& caption,
                           std::uint32_t style) = 0;
   // Modal text input; nullopt when cancelled. `masked` hides what is typed.
-  virtual std::optional<std::string> input_box(const std::string& prompt,
-                                               const std::string& title, bool masked) = 0;
+  virtual std::optional<std::string> input_box(const std::string& prompt, const std::string& title,
+                                               bool masked) = 0;
 };
 
 // ---------------------------------------------------------------- modules, timers, messages

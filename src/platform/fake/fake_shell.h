@@ -1,0 +1,52 @@
+// Shell services of the fake backend. A link is written as a small text file at its path (so
+// that directory listings and removals see it) and recorded with all its properties; verbs,
+// folder picks and .reg imports are recorded and answered from the script.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fake/fake_file_system.h"
+#include "platform/platform.h"
+
+namespace jev::platform::fake {
+
+struct BrowseCall {
+  std::string title;
+  std::string start;
+};
+
+class FakeShell : public Shell {
+ public:
+  // `files` is owned by the caller and outlives this object.
+  explicit FakeShell(FakeFileSystem& files) : files_(files) {}
+
+  // Fails like the system when the link's folder is missing or the path is invalid.
+  bool create_link(const ShellLink& link) override;
+  bool invoke_verb(const std::string& file, const std::string& verb_name) override;
+  std::optional<std::string> browse_for_folder(const std::string& title,
+                                               const std::string& start) override;
+  bool import_reg_file(const std::string& path) override;
+
+  // The last link written at `path` (compared as Windows paths), if any.
+  std::optional<ShellLink> link_at(const std::string& path) const;
+
+  std::vector<ShellLink> links;
+  std::vector<std::pair<std::string, std::string>> verbs;  // (file, verb name)
+  bool verb_result = true;
+  std::vector<BrowseCall> browses;
+  std::deque<std::optional<std::string>> browse_answers;  // empty queue: cancelled
+  std::vector<std::string> imports;
+  // Used when set (it may write the fake registry); otherwise `import_result`.
+  std::function<bool(const std::string& path)> import_handler;
+  bool import_result = true;
+
+ private:
+  FakeFileSystem& files_;
+};
+
+}  // namespace jev::platform::fake
