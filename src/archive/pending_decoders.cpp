@@ -1,0 +1,33 @@
+// Decoders not written yet: they report their method as unsupported.
+#include "archive/decoders.h"
+
+namespace jev::archive {
+namespace {
+[[noreturn]] void not_yet(const char* name) {
+  throw DecodeError(ErrorKind::unsupported, std::string("unsupported compression method ") + name);
+}
+}  // namespace
+
+std::unique_ptr<InStream> make_bcj_x86_decoder(std::unique_ptr<InStream>, std::uint64_t) {
+  not_yet("BCJ");
+}
+std::unique_ptr<InStream> make_branch_decoder(branch_arch, std::unique_ptr<InStream>,
+                                              const byte_vector&, std::uint64_t) {
+  not_yet("ARM");
+}
+std::unique_ptr<InStream> make_delta_decoder(std::unique_ptr<InStream>, const byte_vector&,
+                                             std::uint64_t) {
+  not_yet("Delta");
+}
+std::unique_ptr<InStream> make_bcj2_decoder(std::vector<std::unique_ptr<InStream>>, std::uint64_t) {
+  not_yet("BCJ2");
+}
+std::unique_ptr<InStream> make_deflate_decoder(std::unique_ptr<InStream>, std::uint64_t) {
+  not_yet("Deflate");
+}
+std::unique_ptr<InStream> make_aes_decoder(std::unique_ptr<InStream>, const byte_vector&,
+                                           std::uint64_t, const DecodeContext&) {
+  not_yet("7zAES");
+}
+
+}  // namespace jev::archive
