@@ -1,0 +1,301 @@
+// The package builder: KEY resource patch, image cut, key parsing, companion files, and
+// packages that round-trip through the section readers (those need 7zz).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/des_text.h"
+#include "common/digest.h"
+#include "common/packed_data.h"
+#include "package/archive_signature.h"
+#include "package/section_reader.h"
+#include "package_builder.h"
+#include "pe_resource.h"
+#include "seven_zip_tool.h"
+#include "unit/package/package_fixture.h"
+#include "unit/package/pe_fixture.h"
+
+namespace jev::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace package::testing;
+using testing::k_pe_fixture_data_at;
+using testing::make_pe_fixture;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spill(const fs::path& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "jevpacktest.XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~ScratchDir() { fs::remove_all(path); }
+};
+
+TEST(PeResource, KeyResourceIsPatchedInPlace) {
+  std::string image = make_pe_fixture();
+  std::string error;
+  auto span = find_named_type_resource(image, "key", 250, error);
+  ASSERT_TRUE(span) << error;
+  EXPECT_EQ(span->offset, k_pe_fixture_data_at);
+  EXPECT_EQ(span->size, 3u);
+  std::string patched = image;
+  ASSERT_TRUE(patch_key_resource(patched, "\xA1\xB2\xC3", error)) << error;
+  EXPECT_EQ(patched.substr(k_pe_fixture_data_at, 3), "\xA1\xB2\xC3");
+  EXPECT_EQ(patched.size(), image.size());
+  patched.replace(k_pe_fixture_data_at, 3, std::string(3, '\0'));
+  EXPECT_EQ(patched, image);
+}
+
+TEST(PeResource, MissingOrMalformedResourceFailsClearly) {
+  struct Case {
+    const char* name;
+    std::string image;
+    const char* message_part;
+  };
+  std::string bad_pe = make_pe_fixture();
+  bad_pe[0x40] = 'X';
+  const Case cases[] = {
+      {"other type name", make_pe_fixture("KEZ"), "not found"},
+      {"other id", make_pe_fixture("KEY", 251), "not found"},
+      {"four bytes", make_pe_fixture("KEY", 250, "abcd"), "holds 4 bytes"},
+      {"not an executable", "plain text", "no MZ"},
+      {"no PE header", bad_pe, "no PE header"},
+      {"truncated", make_pe_fixture().substr(0, 0x210), "no resource section"},
+  };
+  for (const Case& c : cases) {
+    std::string image = c.image;
+    std::string error;
+    EXPECT_FALSE(patch_key_resource(image, "abc", error)) << c.name;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(PeResource, EveryTruncationIsRejectedWithoutReadingPastTheEnd) {
+  const std::string image = make_pe_fixture();
+  for (std::size_t length = 0; length < k_pe_fixture_data_at + 3; ++length) {
+    std::string cut = image.substr(0, length);
+    std::string error;
+    EXPECT_FALSE(patch_key_resource(cut, "abc", error)) << length;
+  }
+}
+
+TEST(PackBuilder, ImageIsCutInFrontOfAnExistingTag) {
+  const std::string image = fake_image(20);
+  EXPECT_EQ(image_before_tag(image), image);
+  EXPECT_EQ(image_before_tag(make_package(image, "jev-1", "p", "c")), image);
+  EXPECT_EQ(image_before_tag(make_package("", "jev-1", "p", "c")), "");
+}
+
+TEST(PackBuilder, KeyHexParsing) {
+  std::string key;
+  EXPECT_TRUE(parse_key_hex("a1B2c3", key));
+  EXPECT_EQ(key, "\xA1\xB2\xC3");
+  for (const char* bad : {"", "a1b2c", "a1b2c3d4", "a1b2cg", "0x0102"}) {
+    EXPECT_FALSE(parse_key_hex(bad, key)) << bad;
+  }
+}
+
+TEST(PackBuilder, CompanionFilesInTheirStoredForms) {
+  ScratchDir dir;
+  const std::string plain = "[\xBD\xE7\xC3\xE6]\r\nkey=value\r\n";
+  spill(dir.path / "plain.ini", plain);
+  struct Case {
+    const char* kind;
+    std::string (*decode)(std::string_view);
+  };
+  const Case cases[] = {
+      {"jevreg", [](std::string_view s) { return common::unpack_data(s); }},
+      {"guitext", [](std::string_view s) { return common::des_decrypt_text(s, "GUI"); }},
+      {"except", [](std::string_view s) { return common::des_decrypt_text(s, "E"); }},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    fs::path out = dir.path / c.kind;
+    ASSERT_TRUE(
+        store_companion_file(c.kind, (dir.path / "plain.ini").string(), out.string(), error))
+        << error;
+    std::string stored = slurp(out);
+    EXPECT_NE(stored, plain) << c.kind;
+    EXPECT_EQ(c.decode(stored), plain) << c.kind;
+  }
+  std::string error;
+  EXPECT_FALSE(store_companion_file("other", (dir.path / "plain.ini").string(),
+                                    (dir.path / "x").string(), error));
+  EXPECT_FALSE(store_companion_file("jevreg", (dir.path / "missing").string(),
+                                    (dir.path / "x").string(), error));
+}
+
+// Builds a package with the real 7zz and reads it back with the section readers.
+class PackRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run_program({"7zz", "i"}), 0) << "7zz is needed for this test (package 7zip)";
+    fs::create_directories(dir.path / "payload" / "sub");
+    spill(dir.path / "payload" / "app.txt", "application");
+    spill(dir.path / "payload" / "sub" / "b.bin", counting_bytes(3000));
+    fs::create_directories(dir.path / "config");
+    spill(dir.path / "config" / "data.ini", "[section]\r\nkey=1\r\n");
+    spill(dir.path / "setup.exe", make_pe_fixture());
+  }
+  PackOptions options() const {
+    PackOptions o;
+    o.image_path = (dir.path / "setup.exe").string();
+    o.payload_path = (dir.path / "payload").string();
+    o.config_dir = (dir.path / "config").string();
+    o.key = "\x01\x02\x03";
+    o.output_path = (dir.path / "package.exe").string();
+    return o;
+  }
+  // Loads `path` into the in-memory file system under a Windows name.
+  std::string load(const fs::path& path, const std::string& name) {
+    env.files.put(name, slurp(path));
+    return name;
+  }
+  int seven_zip_test(const std::string& bytes, const std::string& password) {
+    spill(dir.path / "check.7z", bytes);
+    std::vector<std::string> argv = {"7zz", "t", (dir.path / "check.7z").string()};
+    argv.push_back("-p" + password);
+    return run_program(argv);
+  }
+  ScratchDir dir;
+  MemoryEnv env;
+};
+
+TEST_F(PackRoundTrip, SectionsReadBackFromABuiltPackage) {
+  std::string error;
+  ASSERT_TRUE(build_package(options(), error)) << error;
+  const std::string package = load(dir.path / "package.exe", "C:\\Run\\package.exe");
+
+  EXPECT_EQ(package::read_package_tag(env.io, package), "jev-1");
+
+  std::string image = text(package::copy_image_before_tag(env.io, package));
+  std::string expected_image = make_pe_fixture();
+  expected_image.replace(k_pe_fixture_data_at, 3, "\x01\x02\x03");
+  EXPECT_EQ(image, expected_image);
+
+  std::uint32_t counter = 0;
+  package::ForwardRead payload = package::read_section_forward(
+      env.io, package, package::k_payload_start, package::k_payload_end, nullptr, &counter);
+  ASSERT_TRUE(payload.complete);
+  EXPECT_EQ(package::check_archive_signature(env.io, payload.temp_path), 0);
+  EXPECT_EQ(seven_zip_test(env.files.get(payload.temp_path), "unused"), 0);
+
+  package::Bytes config = package::read_section_backward(env.io, package, package::k_config_end,
+                                                         package::k_config_start);
+  ASSERT_GT(config.size(), 8u);
+  EXPECT_EQ(config[1], 0x0A);
+  env.files.put("C:\\Temp\\data.7z", text(config));
+  ASSERT_TRUE(package::restore_archive_signature(env.io, "C:\\Temp\\data.7z", 0));
+  const std::string restored = env.files.get("C:\\Temp\\data.7z");
+  EXPECT_EQ(seven_zip_test(restored, common::md5_hex("\x01\x02\x03")), 0);
+  // Headers are encrypted too: a wrong password cannot even list the archive.
+  EXPECT_NE(seven_zip_test(restored, "wrong"), 0);
+}
+
+TEST_F(PackRoundTrip, RepackingAPackageKeepsOnlyItsImage) {
+  std::string error;
+  ASSERT_TRUE(build_package(options(), error)) << error;
+  PackOptions again = options();
+  again.image_path = again.output_path;
+  again.output_path = (dir.path / "again.exe").string();
+  again.key = "\x07\x08\x09";
+  again.tag = "jev-2";
+  ASSERT_TRUE(build_package(again, error)) << error;
+  const std::string package = load(dir.path / "again.exe", "C:\\again.exe");
+  EXPECT_EQ(package::read_package_tag(env.io, package), "jev-2");
+  std::string expected_image = make_pe_fixture();
+  expected_image.replace(k_pe_fixture_data_at, 3, "\x07\x08\x09");
+  EXPECT_EQ(text(package::copy_image_before_tag(env.io, package)), expected_image);
+}
+
+TEST_F(PackRoundTrip, ReadyArchivePayloadIsStoredAsItIs) {
+  const std::string archive = (dir.path / "ready.7z").string();
+  std::string error;
+  ASSERT_TRUE(compress_directory((dir.path / "payload").string(), archive, "", error)) << error;
+  PackOptions o = options();
+  o.payload_path = archive;
+  ASSERT_TRUE(build_package(o, error)) << error;
+  const std::string package = load(dir.path / "package.exe", "C:\\p.exe");
+  package::ForwardRead payload = package::read_section_forward(
+      env.io, package, package::k_payload_start, package::k_payload_end, nullptr, nullptr);
+  EXPECT_EQ(text(payload.content), slurp(archive));
+}
+
+TEST_F(PackRoundTrip, FailuresLeaveNoOutput) {
+  struct Case {
+    const char* name;
+    void (*change)(PackOptions&, const fs::path&);
+  };
+  const Case cases[] = {
+      {"image without KEY",
+       [](PackOptions& o, const fs::path& d) {
+         spill(d / "plain.exe", make_pe_fixture("ABC"));
+         o.image_path = (d / "plain.exe").string();
+       }},
+      {"missing payload",
+       [](PackOptions& o, const fs::path& d) { o.payload_path = (d / "none").string(); }},
+      {"payload not 7z",
+       [](PackOptions& o, const fs::path& d) {
+         o.payload_path = (d / "config" / "data.ini").string();
+       }},
+      {"empty config dir",
+       [](PackOptions& o, const fs::path& d) {
+         fs::create_directories(d / "empty");
+         o.config_dir = (d / "empty").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    PackOptions o = options();
+    c.change(o, dir.path);
+    std::string error;
+    EXPECT_FALSE(build_package(o, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_FALSE(fs::exists(o.output_path)) << c.name;
+  }
+  // A test image without a KEY resource packs when the patch is switched off.
+  PackOptions o = options();
+  spill(dir.path / "plain.exe", "MZ plain image");
+  o.image_path = (dir.path / "plain.exe").string();
+  o.patch_key = false;
+  std::string error;
+  EXPECT_TRUE(build_package(o, error)) << error;
+}
+
+TEST(PackCommand, ExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{}, 2},
+      {{"--help"}, 0},
+      {{"frobnicate"}, 2},
+      {{"build", "--image", "x"}, 2},
+      {{"build", "--image", "x", "--payload", "y", "--config", "z", "--key", "zz", "-o", "o"}, 2},
+      {{"build", "--image", "/nonexistent/x", "--payload", "y", "--config", "z", "--key", "010203",
+        "-o", "/nonexistent/o"},
+       1},
+      {{"store", "jevreg", "/nonexistent/in", "/nonexistent/out"}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {JEV_PACK_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run_program(argv), c.code) << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+}  // namespace
+}  // namespace jev::tools

@@ -1,0 +1,85 @@
+// pack: builds installer packages and the stored forms of their companion files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "package_builder.h"
+
+namespace {
+
+constexpr const char* k_usage =
+    "usage:\n"
+    "  pack build --image SETUP.EXE --payload DIR|ARCHIVE.7z --config DIR --key HEX6\n"
+    "             -o PACKAGE [--tag TAG] [--no-key-patch]\n"
+    "      Writes SETUP.EXE (up to any tag section it already has) with the KEY/250 resource\n"
+    "      set to the three key bytes, the tag section (default jev-1), the payload (a\n"
+    "      directory is compressed with 7zz) and the configuration directory as an encrypted\n"
+    "      7z archive whose password is the MD5 hex of the key.\n"
+    "      --no-key-patch: leave the image as it is (test images without a KEY resource).\n"
+    "  pack store jevreg|guitext|except PLAIN OUTPUT\n"
+    "      Writes a companion file in its stored form: packed JEVREG.db, or GUItext.ini /\n"
+    "      Except.ini encrypted with the built-in DES passwords.\n";
+
+int usage_error(const char* what) {
+  std::fprintf(stderr, "pack: %s\n%s", what, k_usage);
+  return 2;
+}
+
+int failure(const std::string& error) {
+  std::fprintf(stderr, "pack: %s\n", error.c_str());
+  return 1;
+}
+
+int run_build(int argc, char** argv) {
+  jev::tools::PackOptions options;
+  std::string key_hex;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--no-key-patch") {
+      options.patch_key = false;
+      continue;
+    }
+    if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
+    std::string value = argv[++i];
+    if (arg == "--image")
+      options.image_path = value;
+    else if (arg == "--payload")
+      options.payload_path = value;
+    else if (arg == "--config")
+      options.config_dir = value;
+    else if (arg == "--key")
+      key_hex = value;
+    else if (arg == "-o")
+      options.output_path = value;
+    else if (arg == "--tag")
+      options.tag = value;
+    else
+      return usage_error(("unknown option " + arg).c_str());
+  }
+  if (options.image_path.empty() || options.payload_path.empty() || options.config_dir.empty() ||
+      options.output_path.empty() || key_hex.empty()) {
+    return usage_error("build needs --image, --payload, --config, --key and -o");
+  }
+  if (!jev::tools::parse_key_hex(key_hex, options.key)) {
+    return usage_error("--key takes six hexadecimal digits (three bytes)");
+  }
+  std::string error;
+  return jev::tools::build_package(options, error) ? 0 : failure(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage_error("no command");
+  if (std::strcmp(argv[1], "build") == 0) return run_build(argc, argv);
+  if (std::strcmp(argv[1], "store") == 0) {
+    if (argc != 5) return usage_error("store takes KIND PLAIN OUTPUT");
+    std::string error;
+    return jev::tools::store_companion_file(argv[2], argv[3], argv[4], error) ? 0 : failure(error);
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(k_usage, stdout);
+    return 0;
+  }
+  return usage_error("unknown command");
+}

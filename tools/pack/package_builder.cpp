@@ -1,0 +1,221 @@
+// Package builder: image copy, key patch, the three sections, companion files.
+#include "package_builder.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/des_text.h"
+#include "common/digest.h"
+#include "common/packed_data.h"
+#include "package/archive_signature.h"
+#include "package/markers.h"
+#include "package/section_writer.h"
+#include "pe_resource.h"
+#include "seven_zip_tool.h"
+
+namespace jev::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool read_file(const std::string& path, std::string& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) error = "cannot read " + path;
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::string& data, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) error = "cannot write " + path;
+  return static_cast<bool>(out);
+}
+
+// A private scratch directory, removed with its contents when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "jevpack.XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The payload as a 7z file: the given archive, or the directory compressed into `scratch`.
+bool payload_archive(const PackOptions& options, const std::string& scratch, std::string& archive,
+                     std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(options.payload_path, ec)) {
+    archive = scratch + "/payload.7z";
+    return compress_directory(options.payload_path, archive, "", error);
+  }
+  std::ifstream in(options.payload_path, std::ios::binary);
+  unsigned char head[8] = {};
+  if (!in || !in.read(reinterpret_cast<char*>(head), 8) || !package::is_7z_signature(head, 8)) {
+    error = "payload is neither a directory nor a 7z archive: " + options.payload_path;
+    return false;
+  }
+  archive = options.payload_path;
+  return true;
+}
+
+// The configuration archive with its second byte altered as a package stores it.
+bool config_archive(const PackOptions& options, const std::string& scratch, std::string& bytes,
+                    std::string& error) {
+  const std::string archive = scratch + "/config.7z";
+  if (!compress_directory(options.config_dir, archive, common::md5_hex(options.key), error) ||
+      !read_file(archive, bytes, error)) {
+    return false;
+  }
+  bytes[1] = '\x0A';
+  return true;
+}
+
+void write_marker(std::ofstream& out, std::string_view marker) {
+  out.write(marker.data(), static_cast<std::streamsize>(marker.size()));
+  out.put(package::k_marker_suffix);
+}
+
+// One section whose content is a file, copied in blocks (payloads may be large).
+bool write_file_section(std::ofstream& out, std::string_view start, std::string_view end,
+                        const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  out.put('\0');
+  write_marker(out, start);
+  std::vector<char> block(1 << 20);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    out.write(block.data(), in.gcount());
+  }
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  write_marker(out, end);
+  return true;
+}
+
+bool write_package(const PackOptions& options, const std::string& image, const std::string& payload,
+                   const std::string& config, std::string& error) {
+  std::ofstream out(options.output_path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot create " + options.output_path;
+    return false;
+  }
+  out.write(image.data(), static_cast<std::streamsize>(image.size()));
+  const std::string tag =
+      package::frame_section(package::k_tag_start, package::k_tag_end, options.tag);
+  out.write(tag.data(), static_cast<std::streamsize>(tag.size()));
+  if (!write_file_section(out, package::k_payload_start, package::k_payload_end, payload, error)) {
+    return false;
+  }
+  const std::string framed =
+      package::frame_section(package::k_config_start, package::k_config_end, config);
+  out.write(framed.data(), static_cast<std::streamsize>(framed.size()));
+  out.close();
+  if (!out) error = "cannot write " + options.output_path;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string image_before_tag(const std::string& image) {
+  std::string needle(package::k_tag_start);
+  needle += package::k_marker_suffix;
+  std::size_t at = image.find(needle);
+  if (at == std::string::npos) return image;
+  // The byte in front of the marker is the section's 0x00.
+  return image.substr(0, at == 0 ? 0 : at - 1);
+}
+
+bool parse_key_hex(const std::string& hex, std::string& key) {
+  if (hex.size() != 6) return false;
+  key.clear();
+  for (std::size_t i = 0; i < 6; i += 2) {
+    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+        !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
+      return false;
+    }
+    key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return true;
+}
+
+bool build_package(const PackOptions& options, std::string& error) {
+  if (options.key.size() != 3) {
+    error = "the key must be three bytes";
+    return false;
+  }
+  std::string image;
+  if (!read_file(options.image_path, image, error)) return false;
+  image = image_before_tag(image);
+  if (options.patch_key && !patch_key_resource(image, options.key, error)) {
+    error = options.image_path + ": " + error;
+    return false;
+  }
+  ScratchDir scratch;
+  if (scratch.path().empty()) {
+    error = "cannot create a scratch directory";
+    return false;
+  }
+  std::string payload;
+  std::string config;
+  if (!payload_archive(options, scratch.path(), payload, error) ||
+      !config_archive(options, scratch.path(), config, error)) {
+    return false;
+  }
+  if (!write_package(options, image, payload, config, error)) {
+    std::error_code ec;
+    fs::remove(options.output_path, ec);
+    return false;
+  }
+  return true;
+}
+
+bool store_companion_file(const std::string& kind, const std::string& plain_path,
+                          const std::string& output_path, std::string& error) {
+  std::string plain;
+  if (!read_file(plain_path, plain, error)) return false;
+  std::string stored;
+  if (kind == "jevreg") {
+    stored = common::pack_data(plain);
+  } else if (kind == "guitext") {
+    stored = common::des_encrypt_text(plain, JEV_GUITEXT_PASSWORD);
+  } else if (kind == "except") {
+    stored = common::des_encrypt_text(plain, JEV_EXCEPT_PASSWORD);
+  } else {
+    error = "unknown companion file kind: " + kind;
+    return false;
+  }
+  if (stored.empty() && !plain.empty()) {
+    error = plain_path + " is too large for the stored form";
+    return false;
+  }
+  return write_file(output_path, stored, error);
+}
+
+}  // namespace jev::tools

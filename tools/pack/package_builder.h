@@ -1,0 +1,35 @@
+// The package builder: an installer image followed by the tag section, the payload section (a
+// 7z archive) and the configuration section (a 7z archive encrypted with the MD5 hex of the key,
+// headers included, its second byte stored as 0x0A). The KEY/250 resource of the copied image
+// gets the key bytes.
+#pragma once
+
+#include <string>
+
+namespace jev::tools {
+
+struct PackOptions {
+  std::string image_path;    // the installer executable; anything behind its tag is dropped
+  std::string payload_path;  // a directory (compressed with 7zz) or a ready 7z archive
+  std::string config_dir;    // the configuration files
+  std::string key;           // the three key bytes
+  std::string output_path;
+  std::string tag = "jev-1";
+  bool patch_key = true;  // false only for test images without a KEY resource
+};
+
+// Writes the package; false with `error` set on failure (no output file is left then).
+bool build_package(const PackOptions& options, std::string& error);
+
+// The bytes of `image` in front of its first tag section, or all of them when it has none.
+std::string image_before_tag(const std::string& image);
+
+// Parses six hexadecimal digits into three bytes; false when `hex` is not exactly that.
+bool parse_key_hex(const std::string& hex, std::string& key);
+
+// The companion files in their stored forms: packed JEVREG.db, DES-encrypted GUItext.ini and
+// Except.ini (passwords from the build settings). `kind` is "jevreg", "guitext" or "except".
+bool store_companion_file(const std::string& kind, const std::string& plain_path,
+                          const std::string& output_path, std::string& error);
+
+}  // namespace jev::tools
