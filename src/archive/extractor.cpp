@@ -1,0 +1,281 @@
+// Writing the planned entries: directories first, then files in archive order while each
+// folder's output streams through; times of directories last, since writing files into a
+// directory changes its own times.
+#include "archive/extractor.h"
+
+#include <memory>
+#include <set>
+
+#include "archive/extraction_plan.h"
+#include "archive/folder_decoder.h"
+#include "common/codepage.h"
+#include "common/crc32.h"
+#include "common/gbk_text.h"
+
+namespace jev::archive {
+namespace {
+
+constexpr std::size_t k_copy_buffer = 1u << 20;
+// Attribute bits restored on extracted entries: read-only, hidden, system, archive.
+constexpr std::uint32_t k_restored_attributes = 0x27;
+
+// Thrown inside the run when it cannot go on (write error, caller's stop).
+struct StopRun {};
+
+class Run {
+ public:
+  Run(platform::FileSystem& files, Archive& archive, const DecodeContext& context,
+      const ProgressCallback& progress, ExtractResult& result)
+      : files_(files), archive_(archive), context_(context), progress_(progress), result_(result) {}
+
+  void execute(const ExtractionPlan& plan);
+
+ private:
+  const FileEntry& entry(const PlannedEntry& planned) const {
+    return archive_.db.files[planned.index];
+  }
+  void fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
+            std::uint32_t os_error = 0);
+  void report(const std::string& name);
+  void ensure_directory(const std::string& path, const std::string& entry_name);
+  void ensure_directory_chain(const std::string& path);
+  void make_parents(const PlannedEntry& planned);
+  void extract_file(const PlannedEntry& planned);
+  std::unique_ptr<platform::File> create(const PlannedEntry& planned);
+  bool copy_data(const PlannedEntry& planned, platform::File& out);
+  InStream& folder_at(const FileEntry& file);
+  void restore_metadata(const PlannedEntry& planned);
+
+  platform::FileSystem& files_;
+  Archive& archive_;
+  const DecodeContext& context_;
+  const ProgressCallback& progress_;
+  ExtractResult& result_;
+  std::string destination_;
+  std::set<std::string> made_;  // directories known to exist
+  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<InStream> folder_;
+  std::size_t folder_index_ = 0;
+  std::uint64_t folder_pos_ = 0;
+  std::optional<std::size_t> broken_folder_;
+  ErrorKind broken_kind_ = ErrorKind::none;
+  std::uint64_t total_ = 0;
+};
+
+void Run::fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
+               std::uint32_t os_error) {
+  result_.failures.push_back({entry_display_name(entry(planned)), kind, message, os_error});
+}
+
+void Run::report(const std::string& name) {
+  if (!progress_) return;
+  ProgressReport r{name, result_.bytes_written, total_, false};
+  if (!progress_(r)) throw StopRun{};
+}
+
+void Run::ensure_directory(const std::string& path, const std::string& entry_name) {
+  if (made_.count(path)) return;
+  if (!files_.is_directory(path) && !files_.create_directory(path)) {
+    result_.failures.push_back({entry_name, ErrorKind::write_error,
+                                "cannot create directory " + path, files_.last_error()});
+    throw StopRun{};
+  }
+  made_.insert(path);
+}
+
+void Run::ensure_directory_chain(const std::string& path) {
+  // Missing parents of the destination are created on the way; only the last level must work.
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (common::is_lead_byte(byte)) {
+      ++i;
+      continue;
+    }
+    if ((byte != '\\' && byte != '/') || i == 0 || path[i - 1] == ':') continue;
+    const std::string prefix = path.substr(0, i);
+    if (!files_.is_directory(prefix)) files_.create_directory(prefix);
+  }
+  ensure_directory(path, std::string());
+}
+
+void Run::make_parents(const PlannedEntry& planned) {
+  std::string path = destination_;
+  for (const std::string& part : planned.parent_parts) {
+    path += '\\' + part;
+    ensure_directory(path, entry_display_name(entry(planned)));
+  }
+}
+
+std::unique_ptr<platform::File> Run::create(const PlannedEntry& planned) {
+  auto open = [&] {
+    return files_.open(planned.path, platform::Access::write, platform::Share::none,
+                       platform::Disposition::create_always);
+  };
+  auto out = open();
+  if (!out && files_.exists(planned.path) && !files_.is_directory(planned.path)) {
+    // Overwriting without asking includes files an earlier run left read-only.
+    files_.set_attributes(planned.path, platform::k_attr_normal);
+    out = open();
+  }
+  if (!out) {
+    fail(planned, ErrorKind::write_error, "cannot create " + planned.path, files_.last_error());
+    throw StopRun{};
+  }
+  return out;
+}
+
+InStream& Run::folder_at(const FileEntry& file) {
+  if (!folder_ || folder_index_ != file.folder) {
+    folder_.reset();
+    folder_ = open_folder(*archive_.source, archive_.data_offset(), archive_.db.streams,
+                          archive_.pack_offsets, file.folder, context_);
+    folder_index_ = file.folder;
+    folder_pos_ = 0;
+  }
+  // Data of entries that were not selected is decoded and dropped.
+  while (folder_pos_ < file.offset_in_folder) {
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(buffer_.size(), file.offset_in_folder - folder_pos_));
+    read_exact(*folder_, buffer_.data(), n);
+    folder_pos_ += n;
+  }
+  return *folder_;
+}
+
+bool Run::copy_data(const PlannedEntry& planned, platform::File& out) {
+  const FileEntry& file = entry(planned);
+  if (broken_folder_ == file.folder)
+    throw DecodeError(broken_kind_, "earlier data of its block failed");
+  InStream& in = folder_at(file);
+  std::uint32_t crc = 0;
+  for (std::uint64_t left = file.size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), left));
+    read_exact(in, buffer_.data(), n);
+    folder_pos_ += n;
+    left -= n;
+    crc = common::crc32_update(crc, buffer_.data(), n);
+    if (!out.write(buffer_.data(), n)) {
+      fail(planned, ErrorKind::write_error, "cannot write " + planned.path, files_.last_error());
+      throw StopRun{};
+    }
+    result_.bytes_written += n;
+    report(planned.path);
+  }
+  if (file.crc && crc != *file.crc) {
+    const bool encrypted = folder_is_encrypted(archive_.db.streams.folders[file.folder]);
+    fail(planned, encrypted ? ErrorKind::wrong_password : ErrorKind::crc_mismatch,
+         encrypted ? "CRC mismatch: wrong password?" : "CRC mismatch");
+    return false;
+  }
+  return true;
+}
+
+void Run::extract_file(const PlannedEntry& planned) {
+  const FileEntry& file = entry(planned);
+  make_parents(planned);
+  report(planned.path);
+  bool ok = true;
+  {
+    auto out = create(planned);
+    if (file.has_stream && file.size > 0) {
+      try {
+        ok = copy_data(planned, *out);
+      } catch (const DecodeError& e) {
+        ErrorKind kind = e.kind();
+        const Folder& folder = archive_.db.streams.folders[file.folder];
+        if (kind == ErrorKind::damaged && folder_is_encrypted(folder))
+          kind = ErrorKind::wrong_password;
+        fail(planned, kind, e.what());
+        broken_folder_ = file.folder;
+        broken_kind_ = kind;
+        folder_.reset();
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    files_.remove_file(planned.path);  // never leave a file with wrong contents behind
+    return;
+  }
+  restore_metadata(planned);
+  ++result_.files_written;
+}
+
+void Run::restore_metadata(const PlannedEntry& planned) {
+  const FileEntry& file = entry(planned);
+  if (file.ctime || file.atime || file.mtime)
+    files_.set_times(planned.path, file.ctime, file.atime, file.mtime);
+  if (file.attributes) {
+    std::uint32_t attributes = *file.attributes & k_restored_attributes;
+    if (attributes == 0) return;
+    if (file.is_directory) attributes |= platform::k_attr_directory;
+    files_.set_attributes(planned.path, attributes);
+  }
+}
+
+void Run::execute(const ExtractionPlan& plan) {
+  destination_ = plan.destination;
+  total_ = plan.total_bytes;
+  buffer_.resize(k_copy_buffer);
+  for (const EntryFailure& refused : plan.refused) result_.failures.push_back(refused);
+  ensure_directory_chain(destination_);
+  for (const PlannedEntry& dir : plan.directories) {
+    make_parents(dir);
+    ensure_directory(dir.path, entry_display_name(entry(dir)));
+  }
+  for (const PlannedEntry& file : plan.files) extract_file(file);
+  for (const PlannedEntry& dir : plan.directories) restore_metadata(dir);
+}
+
+}  // namespace
+
+DecodeContext password_context(const std::optional<std::string>& password) {
+  DecodeContext context;
+  if (!password) return context;
+  context.password_given = true;
+  for (char16_t unit : common::gbk_to_utf16(*password)) {
+    context.password_utf16le.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    context.password_utf16le.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return context;
+}
+
+ExtractResult extract(platform::FileSystem& files, Archive& archive, const ExtractOptions& options,
+                      const DecodeContext& context, const ProgressCallback& progress) {
+  ExtractResult result;
+  const ExtractionPlan plan = make_plan(archive.db, options);
+  Run run(files, archive, context, progress, result);
+  try {
+    run.execute(plan);
+  } catch (const StopRun&) {
+    result.stopped = true;
+  } catch (const DecodeError& e) {
+    result.failures.push_back({std::string(), e.kind(), e.what(), 0});
+    result.stopped = true;
+  } catch (const std::exception& e) {
+    result.failures.push_back({std::string(), ErrorKind::damaged, e.what(), 0});
+    result.stopped = true;
+  }
+  if (progress)
+    progress(ProgressReport{std::string(), result.bytes_written, plan.total_bytes, true});
+  result.complete = result.failures.empty() && !result.stopped;
+  return result;
+}
+
+ExtractResult extract_file(platform::FileSystem& files, const std::string& archive_path,
+                           const ExtractOptions& options,
+                           const std::optional<std::string>& password,
+                           const ProgressCallback& progress) {
+  const DecodeContext context = password_context(password);
+  OpenResult opened = open_archive(files, archive_path, context);
+  if (!opened.archive) {
+    ExtractResult result;
+    result.stopped = true;
+    result.failures.push_back({std::string(), opened.error, opened.message, 0});
+    if (progress) progress(ProgressReport{std::string(), 0, 0, true});
+    return result;
+  }
+  return extract(files, *opened.archive, options, context, progress);
+}
+
+}  // namespace jev::archive

@@ -1,0 +1,121 @@
+// Building a folder's decoder graph from its coders and bind pairs.
+#include "archive/folder_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace jev::archive {
+namespace {
+
+constexpr std::size_t k_pack_buffer = 512u << 10;
+
+struct GraphBuilder {
+  ArchiveSource& source;
+  std::uint64_t data_offset;
+  const StreamsInfo& info;
+  const std::vector<std::uint64_t>& pack_offsets;
+  const Folder& folder;
+  const DecodeContext& context;
+  std::vector<bool> used;  // coders already built: a graph that reuses one is damaged
+
+  std::unique_ptr<InStream> packed_input(std::size_t position) {
+    const std::size_t pack = folder.first_pack_stream + position;
+    return std::make_unique<PackStream>(source, data_offset + pack_offsets.at(pack),
+                                        info.pack_sizes.at(pack));
+  }
+
+  std::unique_ptr<InStream> input(std::uint32_t in_index) {
+    const auto packed =
+        std::find(folder.packed_streams.begin(), folder.packed_streams.end(), in_index);
+    if (packed != folder.packed_streams.end()) {
+      return packed_input(static_cast<std::size_t>(packed - folder.packed_streams.begin()));
+    }
+    for (const BindPair& pair : folder.bind_pairs) {
+      if (pair.in_index == in_index) return output(pair.out_index);
+    }
+    throw DecodeError(ErrorKind::damaged, "coder input without a source");
+  }
+
+  std::unique_ptr<InStream> output(std::uint32_t out_index) {
+    std::uint32_t in_start = 0, out_start = 0;
+    for (std::size_t c = 0; c < folder.coders.size(); ++c) {
+      const CoderSpec& coder = folder.coders[c];
+      if (out_index < out_start + coder.num_out_streams) return build(c, in_start);
+      in_start += coder.num_in_streams;
+      out_start += coder.num_out_streams;
+    }
+    throw DecodeError(ErrorKind::damaged, "bind pair names a missing stream");
+  }
+
+  std::unique_ptr<InStream> build(std::size_t c, std::uint32_t in_start) {
+    const CoderSpec& coder = folder.coders[c];
+    if (coder.num_out_streams != 1) {
+      throw DecodeError(ErrorKind::unsupported,
+                        "coder with several outputs: " + method_name(coder.method_id));
+    }
+    if (used[c]) throw DecodeError(ErrorKind::damaged, "coder graph has a cycle");
+    used[c] = true;
+    std::vector<std::unique_ptr<InStream>> inputs;
+    for (std::uint32_t i = 0; i < coder.num_in_streams; ++i) inputs.push_back(input(in_start + i));
+    std::uint32_t out_index = 0;
+    for (std::size_t k = 0; k < c; ++k) out_index += folder.coders[k].num_out_streams;
+    return make_decoder(coder, std::move(inputs), folder.unpack_sizes.at(out_index), context);
+  }
+};
+
+}  // namespace
+
+PackStream::PackStream(ArchiveSource& source, std::uint64_t offset, std::uint64_t size)
+    : source_(source), next_(offset), left_(size) {}
+
+std::size_t PackStream::read(std::uint8_t* out, std::size_t count) {
+  if (pos_ == end_) {
+    if (left_ == 0 || count == 0) return 0;
+    if (buffer_.empty())
+      buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left_, k_pack_buffer)));
+    const std::size_t part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
+    if (!source_.read_at(next_, buffer_.data(), part)) {
+      throw DecodeError(ErrorKind::io_error, "reading the archive failed");
+    }
+    next_ += part;
+    left_ -= part;
+    pos_ = 0;
+    end_ = part;
+  }
+  const std::size_t n = std::min(count, end_ - pos_);
+  std::memcpy(out, buffer_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+std::unique_ptr<InStream> open_folder(ArchiveSource& source, std::uint64_t data_offset,
+                                      const StreamsInfo& info,
+                                      const std::vector<std::uint64_t>& pack_offsets,
+                                      std::size_t index, const DecodeContext& context) {
+  const Folder& folder = info.folders.at(index);
+  GraphBuilder builder{source,
+                       data_offset,
+                       info,
+                       pack_offsets,
+                       folder,
+                       context,
+                       std::vector<bool>(folder.coders.size())};
+  return builder.output(folder.main_out_stream);
+}
+
+bool folder_is_encrypted(const Folder& folder) {
+  return std::any_of(folder.coders.begin(), folder.coders.end(),
+                     [](const CoderSpec& c) { return c.method_id == method::aes256; });
+}
+
+void read_exact(InStream& stream, std::uint8_t* out, std::size_t count) {
+  while (count > 0) {
+    const std::size_t got = stream.read(out, count);
+    if (got == 0) throw DecodeError(ErrorKind::damaged, "data ends early");
+    out += got;
+    count -= got;
+  }
+}
+
+}  // namespace jev::archive

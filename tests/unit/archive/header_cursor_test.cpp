@@ -1,0 +1,62 @@
+// The 7z number encoding and bit vectors of the header reader.
+#include "archive/header_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/coder.h"
+
+namespace jev::archive {
+namespace {
+
+struct NumberCase {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t value;
+};
+
+TEST(HeaderCursor, ReadsVariableLengthNumbers) {
+  const NumberCase cases[] = {
+      {{0x00}, 0},
+      {{0x7F}, 0x7F},
+      {{0x80, 0x80}, 0x80},
+      {{0xBF, 0xFF}, 0x3FFF},
+      {{0xC0, 0x00, 0x40}, 0x4000},
+      {{0xDF, 0xFF, 0xFF}, 0x1FFFFF},
+      {{0xE1, 0x02, 0x03, 0x04}, 0x01040302},
+      {{0xFE, 1, 2, 3, 4, 5, 6, 7}, 0x07060504030201},
+      {{0xFF, 1, 2, 3, 4, 5, 6, 7, 8}, 0x0807060504030201},
+  };
+  for (const NumberCase& c : cases) {
+    HeaderCursor cursor(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(cursor.read_number(), c.value);
+    EXPECT_EQ(cursor.remaining(), 0u);
+  }
+}
+
+TEST(HeaderCursor, TruncatedNumberIsDamaged) {
+  const std::uint8_t bytes[] = {0xE0, 0x01};
+  HeaderCursor cursor(bytes, sizeof bytes);
+  try {
+    cursor.read_number();
+    FAIL() << "expected an error";
+  } catch (const DecodeError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::damaged);
+  }
+}
+
+TEST(HeaderCursor, BitVectorsAreMostSignificantBitFirst) {
+  const std::uint8_t bytes[] = {0xA0, 0x80};
+  HeaderCursor cursor(bytes, sizeof bytes);
+  EXPECT_EQ(cursor.read_bits(9), (std::vector<bool>{1, 0, 1, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(HeaderCursor, CountsBeyondTheBytesLeftAreRefusedBeforeAllocation) {
+  const std::uint8_t bytes[] = {0x00, 0x01};
+  HeaderCursor cursor(bytes, sizeof bytes);
+  EXPECT_THROW(cursor.read_bits(1ull << 40), DecodeError);
+  EXPECT_THROW(cursor.read_span(3), DecodeError);
+  HeaderCursor all_defined(bytes + 1, 1);
+  EXPECT_THROW(all_defined.read_defined_vector(1ull << 40), DecodeError);
+}
+
+}  // namespace
+}  // namespace jev::archive
