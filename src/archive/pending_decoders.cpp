@@ -8,17 +8,6 @@ namespace {
 }
 }  // namespace
 
-std::unique_ptr<InStream> make_bcj_x86_decoder(std::unique_ptr<InStream>, std::uint64_t) {
-  not_yet("BCJ");
-}
-std::unique_ptr<InStream> make_branch_decoder(branch_arch, std::unique_ptr<InStream>,
-                                              const byte_vector&, std::uint64_t) {
-  not_yet("ARM");
-}
-std::unique_ptr<InStream> make_delta_decoder(std::unique_ptr<InStream>, const byte_vector&,
-                                             std::uint64_t) {
-  not_yet("Delta");
-}
 std::unique_ptr<InStream> make_bcj2_decoder(std::vector<std::unique_ptr<InStream>>, std::uint64_t) {
   not_yet("BCJ2");
 }
