@@ -1,0 +1,188 @@
+// The payload copy and the split volumes. Volumes are always looked up, and joined, in the
+// package's own directory, so a package started from another current directory finds them.
+#include "config/split_payload.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "common/split_text.h"
+#include "config/config_texts.h"
+#include "config/config_value.h"
+#include "package/file_handle.h"
+#include "package/markers.h"
+#include "package/section_reader.h"
+#include "package/temp_name.h"
+
+namespace jev::config {
+namespace {
+
+constexpr std::int64_t k_mib = 1048576;
+// Block size of the volume join.
+constexpr std::size_t k_join_block = 1 << 20;
+// Style of the missing-volume message box: one OK button.
+constexpr std::uint32_t k_mb_ok = 0;
+
+std::string package_path(const State& state, platform::System& system) {
+  return state.own_path.empty() ? system.own_path() : state.own_path;
+}
+
+// The package's directory without trailing backslash.
+std::string package_directory(const State& state, platform::System& system) {
+  if (!state.run_dir.empty()) return state.run_dir;
+  const std::string path = package_path(state, system);
+  const std::size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+package::Io io_of(platform::Platform& platform) {
+  return package::Io{platform.files, platform.system, &platform.pump};
+}
+
+bool is_file(platform::FileSystem& files, const std::string& path) {
+  return files.exists(path) && !files.is_directory(path);
+}
+
+[[noreturn]] void missing_volume_stop(platform::Platform& platform, const std::string& path) {
+  platform.interaction.message_box(std::string(k_missing_volume_text) + path,
+                                   std::string(k_missing_volume_title), k_mb_ok);
+  platform.system.exit_process(k_exit_missing_volume);
+  std::abort();  // not reached: exit_process does not return
+}
+
+// A numbered series NAME.001, NAME.002, ... beside the package.
+void check_numbered_series(State& state, platform::Platform& platform,
+                           const PayloadSettings& settings, const std::string& base) {
+  for (int i = 1; i <= settings.volume_count; ++i) {
+    state.payload_path = base + volume_suffix(i);
+    if (!is_file(platform.files, state.payload_path))
+      missing_volume_stop(platform, state.payload_path);
+  }
+  if (!settings.volume_size.empty()) state.payload_path = base + volume_suffix(1);
+}
+
+// An explicit list: every name is checked until one does not carry its number's suffix.
+void check_volume_list(State& state, platform::Platform& platform,
+                       const std::vector<std::string>& items, const std::string& dir,
+                       UnpackingView& view) {
+  bool needs_join = false;
+  for (std::size_t i = 0; i < items.size() && !needs_join; ++i) {
+    const std::string path = dir + "\\" + items[i];
+    if (!is_file(platform.files, path)) missing_volume_stop(platform, path);
+    needs_join = items.size() > 1 && file_extension(items[i]) != volume_suffix(i + 1);
+  }
+  if (!needs_join) {
+    state.payload_path = dir + "\\" + items.front();
+    return;
+  }
+  std::vector<std::string> sources;
+  for (const std::string& item : items) sources.push_back(dir + "\\" + item);
+  const std::string target = package::new_temp_name(io_of(platform), platform.files.temp_folder(),
+                                                    state.temp_name_counter) +
+                             "datas.7z";
+  platform.pump.pump_pending();
+  view.open();
+  view.show_unzipped();
+  // A failed join is not reported here: the extraction then fails on the incomplete archive.
+  join_volumes(platform, sources, target);
+  view.close();
+  state.payload_path = target;
+}
+
+bool append_file(platform::Platform& platform, const std::string& source, platform::File& out,
+                 std::vector<char>& buffer) {
+  auto in = platform.files.open(source, platform::Access::read, platform::Share::read_write,
+                                platform::Disposition::open_existing);
+  if (!in) return false;
+  for (;;) {
+    const std::int64_t got = in->read(buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!out.write(buffer.data(), static_cast<std::size_t>(got))) return false;
+    platform.pump.pump_pending();
+  }
+}
+
+}  // namespace
+
+PayloadSettings read_payload_settings(const State& state, platform::FileSystem& files) {
+  PayloadSettings settings;
+  if (state.config_dir.empty()) return settings;
+  settings.packaging_mode = read_config_value(files, state.config_dir, k_key_packaging_mode);
+  settings.volume_count =
+      text_to_int(read_config_value(files, state.config_dir, k_key_volume_count));
+  settings.volume_names = read_config_value(files, state.config_dir, k_key_volume_names);
+  settings.volume_size = read_config_value(files, state.config_dir, k_key_volume_size);
+  settings.product_name = read_config_value(files, state.config_dir, k_key_product_name);
+  return settings;
+}
+
+std::string volume_suffix(std::int64_t i) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, ".%03lld", static_cast<long long>(i));
+  return digits;
+}
+
+std::string file_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+PayloadCopyRule parse_packaging_mode(std::string_view packaging_mode) {
+  const std::size_t dash = packaging_mode.find('-');
+  if (dash == std::string_view::npos || dash + 1 == packaging_mode.size()) return {};
+  return PayloadCopyRule{true, text_to_int(packaging_mode.substr(dash + 1))};
+}
+
+void copy_payload_out(State& state, platform::Platform& platform, UnpackingView& view,
+                      const PayloadCopyRule& rule) {
+  const std::string package = package_path(state, platform.system);
+  std::int64_t size = -1;
+  if (auto file = package::open_file_handle(platform.files, package, 1, 3))
+    size = package::get_file_size(*file);
+  // The size test of the format is size - threshold MiB >= -0.0000001 on whole bytes, that is
+  // size >= threshold MiB.
+  const bool windowed = size >= rule.threshold_mib * k_mib;
+  if (windowed) view.open();
+  platform.pump.pump_pending();
+  const package::ProgressCallback progress = [&view, windowed](int percent) {
+    if (windowed) view.set_percent(percent);
+  };
+  const package::ForwardRead read =
+      package::read_section_forward(io_of(platform), package, package::k_payload_start,
+                                    package::k_payload_end, progress, &state.temp_name_counter);
+  if (!read.temp_path.empty()) state.payload_path = read.temp_path;
+  if (windowed) view.close();
+}
+
+void resolve_split_volumes(State& state, platform::Platform& platform, UnpackingView& view,
+                           const PayloadSettings& settings) {
+  if (settings.volume_count <= 0) return;
+  const std::string dir = package_directory(state, platform.system);
+  if (settings.volume_names.empty()) {
+    check_numbered_series(state, platform, settings, dir + "\\" + settings.product_name);
+    return;
+  }
+  const std::vector<std::string> items = common::split_text(settings.volume_names, "+");
+  if (!items.empty()) check_volume_list(state, platform, items, dir, view);
+}
+
+bool join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
+                  const std::string& target) {
+  auto out = platform.files.open(target, platform::Access::write, platform::Share::read,
+                                 platform::Disposition::create_always);
+  if (!out) return false;
+  std::vector<char> buffer(k_join_block);
+  for (const std::string& source : sources)
+    if (!append_file(platform, source, *out, buffer)) return false;
+  return out->flush();
+}
+
+void prepare_payload(State& state, platform::Platform& platform, UnpackingView& view) {
+  const PayloadSettings settings = read_payload_settings(state, platform.files);
+  const PayloadCopyRule rule = parse_packaging_mode(settings.packaging_mode);
+  if (rule.has_copy) copy_payload_out(state, platform, view, rule);
+  resolve_split_volumes(state, platform, view, settings);
+}
+
+}  // namespace jev::config
