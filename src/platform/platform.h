@@ -235,8 +235,12 @@ class Shell {
  public:
   virtual ~Shell() = default;
   virtual bool create_link(const ShellLink& link) = 0;
-  // Runs the shell verb whose display name is `verb_name` on a file (taskbar pinning).
+  // Runs every shell verb of `file` (a full path) whose display name is exactly `verb_name`
+  // (taskbar pinning); false when the file or the verb was not found.
   virtual bool invoke_verb(const std::string& file, const std::string& verb_name) = 0;
+  // String `id` of the string table of the system library `module` (e.g. "shell32.dll", 5386
+  // for the pin verb's caption); empty when missing.
+  virtual std::string module_string(const std::string& module, int id) = 0;
   // Shows the folder picker; nullopt when cancelled.
   virtual std::optional<std::string> browse_for_folder(const std::string& title,
                                                        const std::string& start) = 0;

@@ -46,6 +46,13 @@ bool FakeShell::import_reg_file(const std::string& path) {
   return import_handler ? import_handler(path) : import_result;
 }
 
+std::string FakeShell::module_string(const std::string& module, int id) {
+  for (const auto& [key, text] : module_strings) {
+    if (key.second == id && same_name(key.first, module)) return text;
+  }
+  return {};
+}
+
 std::optional<ShellLink> FakeShell::link_at(const std::string& path) const {
   auto wanted = files_.host_path(path);
   for (auto it = links.rbegin(); it != links.rend(); ++it) {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ class FakeShell : public Shell {
   std::optional<std::string> browse_for_folder(const std::string& title,
                                                const std::string& start) override;
   bool import_reg_file(const std::string& path) override;
+  // From `module_strings` (module name compared without case); empty when not scripted.
+  std::string module_string(const std::string& module, int id) override;
 
   // The last link written at `path` (compared as Windows paths), if any.
   std::optional<ShellLink> link_at(const std::string& path) const;
@@ -44,6 +47,7 @@ class FakeShell : public Shell {
   // Used when set (it may write the fake registry); otherwise `import_result`.
   std::function<bool(const std::string& path)> import_handler;
   bool import_result = true;
+  std::map<std::pair<std::string, int>, std::string> module_strings;  // (module, id) -> text
 
  private:
   FakeFileSystem& files_;

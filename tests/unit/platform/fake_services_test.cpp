@@ -98,6 +98,9 @@ TEST(FakeShell, VerbsBrowsingAndImportsAreScripted) {
   EXPECT_FALSE(shell.import_reg_file("C:\\x.reg"));
   EXPECT_EQ(fake.shell.imports, (std::vector<std::string>{"C:\\x.reg"}));
   EXPECT_EQ(fake.shell.browses.size(), 2u);
+  fake.shell.module_strings[{"shell32.dll", 5386}] = "Pin";
+  EXPECT_EQ(shell.module_string("SHELL32.DLL", 5386), "Pin");
+  EXPECT_EQ(shell.module_string("shell32.dll", 5387), "");
 }
 
 TEST(FakeInteraction, AnswersFromQueuesThenDefaults) {

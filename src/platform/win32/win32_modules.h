@@ -1,0 +1,21 @@
+// DLLs and the message pump on Windows: LoadLibraryW / GetProcAddress, and a PeekMessage loop
+// that runs what is waiting and returns.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace jev::platform::win32 {
+
+class Win32Modules : public Modules {
+ public:
+  void* load(const std::string& path) override;
+  void* find_export(void* module, const std::string& name) override;
+};
+
+class Win32Pump : public MessagePump {
+ public:
+  // A WM_QUIT met here is posted again, so that the main message loop still ends.
+  void pump_pending() override;
+};
+
+}  // namespace jev::platform::win32
