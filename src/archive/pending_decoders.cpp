@@ -8,9 +8,6 @@ namespace {
 }
 }  // namespace
 
-std::unique_ptr<InStream> make_bcj2_decoder(std::vector<std::unique_ptr<InStream>>, std::uint64_t) {
-  not_yet("BCJ2");
-}
 std::unique_ptr<InStream> make_deflate_decoder(std::unique_ptr<InStream>, std::uint64_t) {
   not_yet("Deflate");
 }

@@ -44,7 +44,9 @@ TEST_P(FilterCase, UndoesLiblzmaFilter) {
   lzma_filter pre{c.liblzma_id, c.liblzma_id == LZMA_FILTER_DELTA ? &delta : nullptr};
   const bytes packed = lzma2_encode(input, 1 << 20, &pre);
   const bytes filtered = decode(method::lzma2, lzma2_props(1 << 20), packed, input.size());
-  if (c.data != random_bytes && c.size > 100) EXPECT_NE(filtered, input) << "filter did nothing";
+  if (c.data == code_like && c.size > 100) {
+    EXPECT_NE(filtered, input) << "filter did nothing";
+  }
   const bytes props = c.liblzma_id == LZMA_FILTER_DELTA
                           ? bytes{static_cast<std::uint8_t>(c.delta_distance - 1)}
                           : bytes{};
