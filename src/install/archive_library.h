@@ -42,8 +42,7 @@ class ArchiveLibrary {
                                   const ArchiverCallback& callback) = 0;
   // Checks the archive inside `archive` before anything is written: start header, header CRC,
   // headers readable with `password`, every stream inside the file. Code 0 when it holds.
-  virtual LibraryResult check_archive(const std::string& archive,
-                                      const std::string& password) = 0;
+  virtual LibraryResult check_archive(const std::string& archive, const std::string& password) = 0;
 };
 
 }  // namespace jev::install

@@ -58,7 +58,8 @@ LibraryResult EngineLibrary::seven_zip(const std::string& command_line,
   const archive::EntryFailure failure = extracted.first_failure();
   result.code = k_library_failed;
   result.failed_file = failure.entry;
-  result.kind = failure.kind == archive::ErrorKind::none ? archive::ErrorKind::damaged : failure.kind;
+  result.kind =
+      failure.kind == archive::ErrorKind::none ? archive::ErrorKind::damaged : failure.kind;
   result.message = failure.message;
   return result;
 }
@@ -70,7 +71,8 @@ LibraryResult EngineLibrary::check_archive(const std::string& archive,
       archive::open_archive(files_, archive, archive::password_context(password_of(password)));
   if (opened.archive) return result;
   result.code = k_library_failed;
-  result.kind = opened.error == archive::ErrorKind::none ? archive::ErrorKind::damaged : opened.error;
+  result.kind =
+      opened.error == archive::ErrorKind::none ? archive::ErrorKind::damaged : opened.error;
   result.message = opened.message;
   return result;
 }

@@ -22,8 +22,7 @@ std::string finish_option_box_name(int index) {
   return std::string(ui::k_option_template) + "_" + std::to_string(index);
 }
 
-void add_finish_option_box(InstallContext& context, const config::FinishOption& option,
-                           int index) {
+void add_finish_option_box(InstallContext& context, const config::FinishOption& option, int index) {
   ui::Form& form = context.form();
   const std::string name = finish_option_box_name(index);
   if (!form.clone(ui::k_option_template, name, ui::k_skin_frame)) return;
@@ -45,10 +44,10 @@ void show_finish_page(InstallContext& context) {
   context.main.show_page(4);
   const std::string& custom = state.info_texts[0];
   form.set_visible(ui::k_info_label, true);
-  form.set_caption(ui::k_info_label,
-                   !custom.empty() ? custom
-                                   : std::string(k_text_install_done) + state.product_name + " " +
-                                         state.product_version);
+  form.set_caption(ui::k_info_label, !custom.empty()
+                                         ? custom
+                                         : std::string(k_text_install_done) + state.product_name +
+                                               " " + state.product_version);
   form.set_visible(ui::k_option_template, false);
   state.finish_option_boxes.clear();
   for (std::size_t i = 0; i < state.finish_options.size(); ++i) {

@@ -16,8 +16,7 @@ std::string finish_option_box_name(int index);
 void show_finish_page(InstallContext& context);
 
 // Creates the box of one option at its place below the others.
-void add_finish_option_box(InstallContext& context, const config::FinishOption& option,
-                           int index);
+void add_finish_option_box(InstallContext& context, const config::FinishOption& option, int index);
 
 // Starts the ticked options through the shell, then ends the process with exit code 0.
 [[noreturn]] void on_finish_clicked(InstallContext& context);

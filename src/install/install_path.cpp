@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint32_t k_mb_icon_error = 0x10;
 constexpr std::uint32_t k_mb_task_modal = 0x2000;
 
-bool is_double_byte_range(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool is_double_byte_range(unsigned char c) {
+  return c >= 0x81 && c <= 0xFE;
+}
 
 void refuse(InstallContext& context, const char* text) {
   context.platform.interaction.message_box(text, k_text_info_title,

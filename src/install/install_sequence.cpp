@@ -22,7 +22,9 @@ constexpr std::uint32_t k_mb_icon_error = 0x10;
 // the file holds no valid signature at its start.
 constexpr std::int64_t k_payload_signature_offset = 19;
 
-bool is_background(const config::State& state) { return state.install_mode == k_mode_background; }
+bool is_background(const config::State& state) {
+  return state.install_mode == k_mode_background;
+}
 
 // A refusal before anything is written: silent in the wizard, the end of a background run.
 void refuse_start(InstallContext& context) {
@@ -34,14 +36,22 @@ void refuse_start(InstallContext& context) {
 const char* kind_text(archive::ErrorKind kind) {
   using archive::ErrorKind;
   switch (kind) {
-    case ErrorKind::wrong_password: return k_text_wrong_password;
-    case ErrorKind::crc_mismatch: return k_text_crc_error;
-    case ErrorKind::unsupported: return k_text_unsupported;
-    case ErrorKind::write_error: return k_text_write_error;
-    case ErrorKind::unsafe_path: return k_text_unsafe_path;
-    case ErrorKind::io_error: return k_text_read_error;
-    case ErrorKind::none: return k_text_refused;
-    default: return k_text_damaged;
+    case ErrorKind::wrong_password:
+      return k_text_wrong_password;
+    case ErrorKind::crc_mismatch:
+      return k_text_crc_error;
+    case ErrorKind::unsupported:
+      return k_text_unsupported;
+    case ErrorKind::write_error:
+      return k_text_write_error;
+    case ErrorKind::unsafe_path:
+      return k_text_unsafe_path;
+    case ErrorKind::io_error:
+      return k_text_read_error;
+    case ErrorKind::none:
+      return k_text_refused;
+    default:
+      return k_text_damaged;
   }
 }
 
@@ -54,8 +64,8 @@ bool payload_is_unusable(archive::ErrorKind kind) {
 bool ask_install_password(InstallContext& context, std::string& password) {
   config::State& state = context.state;
   if (state.install_password.empty()) return true;
-  const auto typed = context.platform.interaction.input_box(
-      k_text_password_prompt, context.form().title(), true);
+  const auto typed =
+      context.platform.interaction.input_box(k_text_password_prompt, context.form().title(), true);
   if (!typed || common::md5_hex(*typed) != state.install_password) return false;
   password = *typed;
   return true;
@@ -77,9 +87,12 @@ void run_step(const std::function<void()>& step) {
 int exit_code_of(InstallStatus status) {
   switch (status) {
     case InstallStatus::completed:
-    case InstallStatus::test_run: return k_exit_success;
-    case InstallStatus::package_damaged: return k_exit_package_damaged;
-    case InstallStatus::failed: return k_exit_install_failed;
+    case InstallStatus::test_run:
+      return k_exit_success;
+    case InstallStatus::package_damaged:
+      return k_exit_package_damaged;
+    case InstallStatus::failed:
+      return k_exit_install_failed;
   }
   return k_exit_install_failed;
 }
@@ -134,10 +147,10 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
     config::cleanup_temp_files(state, io, true);
     return result;
   }
-  result.outcome = extract_exception_groups(state, context.library, context.platform.files,
-                                            password);
+  result.outcome =
+      extract_exception_groups(state, context.library, context.platform.files, password);
   if (result.outcome.ok) {
-    ExtractRequest request{state.payload_path, state.install_path, false,
+    ExtractRequest request{state.payload_path, state.install_path,   false,
                            password,           state.included_files, state.excluded_files};
     const ProgressReceiver receiver = [&state](const std::string& name, int percent) {
       on_extract_progress(state, name, percent);
@@ -161,7 +174,8 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
 void on_install_clicked(InstallContext& context) {
   config::State& state = context.state;
   ui::Form& form = context.form();
-  if (form.caption(ui::k_install_button) == k_text_uninstall_button && context.run_uninstall_sequence) {
+  if (form.caption(ui::k_install_button) == k_text_uninstall_button &&
+      context.run_uninstall_sequence) {
     form.remove(ui::k_install_picture);
     form.set_caption(ui::k_info_label, k_text_uninstalling);
     context.run_uninstall_sequence();
@@ -173,8 +187,7 @@ void on_install_clicked(InstallContext& context) {
   state.install_path = common::normalize_path(state.install_path);
   if (!form.checked(ui::k_licence_box)) return refuse_start(context);
   if (state.install_path.empty()) {
-    context.platform.interaction.message_box(k_text_fill_path, form.title(),
-                                             k_mb_icon_error);
+    context.platform.interaction.message_box(k_text_fill_path, form.title(), k_mb_icon_error);
     return refuse_start(context);
   }
   if (!check_install_path(context, state.install_path)) return refuse_start(context);
@@ -194,8 +207,7 @@ void on_install_clicked(InstallContext& context) {
     state.install_status_text.clear();
     form.set_caption(ui::k_status_label, message);
     if (!is_background(state)) {
-      context.platform.interaction.message_box(message, form.title(),
-                                               k_mb_icon_error);
+      context.platform.interaction.message_box(message, form.title(), k_mb_icon_error);
     }
     ui::terminate_process(context.platform.system, exit_code_of(result.status));
   }

@@ -14,7 +14,9 @@ using common::split_text;
 
 namespace {
 
-bool has_quote(const std::string& text) { return text.find('"') != std::string::npos; }
+bool has_quote(const std::string& text) {
+  return text.find('"') != std::string::npos;
+}
 
 std::vector<std::string> name_list(const ExtractRequest& request) {
   // An exclusion list replaces the include list: its names are listed as names and again as
@@ -75,8 +77,7 @@ bool ends_with_backslash(const std::string& text) {
 
 std::optional<std::string> build_library_command_line(const ExtractRequest& request) {
   const std::vector<std::string> names = name_list(request);
-  if (has_quote(request.archive) || has_quote(request.destination) ||
-      has_quote(request.password)) {
+  if (has_quote(request.archive) || has_quote(request.destination) || has_quote(request.password)) {
     return std::nullopt;
   }
   for (const std::string& name : names) {

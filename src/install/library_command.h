@@ -23,7 +23,7 @@ struct ExtractRequest {
 struct LibraryRequest {
   bool flat = false;
   std::string archive;
-  std::string destination;  // ends with a backslash
+  std::string destination;              // ends with a backslash
   std::vector<std::string> names;       // names to extract; "*" means everything
   std::vector<std::string> exclusions;  // names not to extract; they win over `names`
   std::string password;

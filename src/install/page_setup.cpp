@@ -42,9 +42,13 @@ config::Bytes read_file(platform::FileSystem& files, const std::string& path) {
   return config::Bytes(bytes->begin(), bytes->end());
 }
 
-std::string as_text(const config::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string as_text(const config::Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
-config::Bytes as_bytes(const std::string& text) { return config::Bytes(text.begin(), text.end()); }
+config::Bytes as_bytes(const std::string& text) {
+  return config::Bytes(text.begin(), text.end());
+}
 
 ui::SkinImages skin_images(const std::string& skin, const std::string& element) {
   ui::SkinImages images;
@@ -85,8 +89,8 @@ void choose_install_path(InstallContext& context, const config::IniFile& ini) {
     }
   }
   if (state.install_path.empty()) {
-    state.install_path =
-        resolve_install_location(context.platform, ini.value(k_section_main, k_key_install_location));
+    state.install_path = resolve_install_location(
+        context.platform, ini.value(k_section_main, k_key_install_location));
   }
   if (state.ml_settings[2] == "e") state.ml_settings[2] = k_fullwidth_bang;
   context.form().set_caption(ui::k_path_edit, state.install_path);
@@ -142,8 +146,7 @@ std::optional<RegistryPath> parse_registry_value_path(const std::string& text) {
 
 std::string resolve_install_location(platform::Platform& platform, const std::string& setting) {
   const std::size_t open = common::find_text(setting, k_getreg_open);
-  if (open == std::string::npos ||
-      common::find_text(setting, ")", open) == std::string::npos) {
+  if (open == std::string::npos || common::find_text(setting, ")", open) == std::string::npos) {
     return setting;
   }
   const auto path = parse_registry_value_path(common::text_between(setting, k_getreg_open, ")"));
@@ -171,22 +174,26 @@ void setup_install_pages(InstallContext& context) {
   read_pictures(state, files);
   state.auto_append_folder = config::read_ini_bool(ini, k_section_main, k_key_auto_append);
   state.browse_append_text = ini.value(k_section_main, k_key_browse_append);
-  state.generate_uninstaller = config::read_ini_int(ini, k_section_main, k_key_generate_uninstaller);
+  state.generate_uninstaller =
+      config::read_ini_int(ini, k_section_main, k_key_generate_uninstaller);
   state.agree_default = config::read_ini_bool(ini, k_section_main, k_key_agree_default);
   state.ml_settings[2] = ini.value(k_section_ml, "fb");
   context.form().set_checked(ui::k_licence_box, state.agree_default);
-  context.form().set_visible(ui::k_custom_button,
-                             config::read_ini_bool(ini, k_section_visible, k_key_component_button_visible));
+  context.form().set_visible(
+      ui::k_custom_button,
+      config::read_ini_bool(ini, k_section_visible, k_key_component_button_visible));
   state.finish_options_top = config::read_ini_int(ini, k_section_finish_list, k_key_finish_top);
   state.safe_password = ini.value(k_section_main, k_key_safe);
   state.payload_password = state.safe_password;
   state.registry_view = config::read_ini_bool(ini, k_section_main, k_key_registry_view) ? 64 : 32;
   choose_install_path(context, ini);
-  if (!state.config_dir.empty()) state.setup_icon = read_file(files, state.config_dir + k_file_setup_icon);
+  if (!state.config_dir.empty())
+    state.setup_icon = read_file(files, state.config_dir + k_file_setup_icon);
   show_licence(context, data_ini);
   config::read_action_records(state, files);
   state.uninstall_mode_setting = ini.value(k_section_main, k_key_uninstall_mode);
-  state.switch_texts = {ini.value(k_section_switches, "jp"), ini.value(k_section_switches, "hideend"),
+  state.switch_texts = {ini.value(k_section_switches, "jp"),
+                        ini.value(k_section_switches, "hideend"),
                         ini.value(k_section_switches, "hp")};
   if (!state.config_dir.empty()) {
     state.exception_list = as_text(read_file(files, state.config_dir + k_file_except));
@@ -231,14 +238,14 @@ void apply_interface_pictures(InstallContext& context, const std::string& direct
     uninstall_product = ini.value(k_section_uninstall, k_key_uninstall_product);
     const std::string skin_data = as_text(state.skin_data);
     state.skin_file = as_bytes(common::get_record_value(skin_data, k_record_uninstall_skin));
-    std::string frame = common::get_record_value(as_text(state.skin_file), k_record_uninstall_frame);
+    std::string frame =
+        common::get_record_value(as_text(state.skin_file), k_record_uninstall_frame);
     if (frame.empty()) frame = common::get_record_value(skin_data, k_record_large_picture);
     form.set_picture(ui::k_skin_frame, as_bytes(frame));
   }
   const std::string skin = as_text(state.skin_file);
-  apply_text_layout(context,
-                    common::get_record_value(skin, std::string(k_skin_text_layout) +
-                                                       (uninstall ? "2" : "1")));
+  apply_text_layout(context, common::get_record_value(
+                                 skin, std::string(k_skin_text_layout) + (uninstall ? "2" : "1")));
   form.set_skin(ui::k_custom_button, skin_images(skin, k_skin_custom_button));
   form.set_skin(ui::k_progress_bar, skin_images(skin, k_skin_progress));
   form.set_skin(ui::k_install_button,

@@ -81,10 +81,9 @@ std::string prepare_multiline_command(config::State& state, platform::Platform& 
 
 void shell_execute_and_wait(platform::Platform& platform, const std::string& file,
                             const std::string& parameters, bool wait, bool hidden) {
-  platform.processes.shell_execute(file, parameters, directory_of(file), "open",
-                                   hidden ? platform::ShowWindow::hidden
-                                          : platform::ShowWindow::normal,
-                                   wait);
+  platform.processes.shell_execute(
+      file, parameters, directory_of(file), "open",
+      hidden ? platform::ShowWindow::hidden : platform::ShowWindow::normal, wait);
 }
 
 void run_command_line(platform::Platform& platform, const std::string& command, bool wait,
@@ -101,9 +100,8 @@ void run_command_line(platform::Platform& platform, const std::string& command, 
   const std::string file = without_quotes(program);
   if (file.size() < 2 || file[1] != ':') {
     platform.pump.pump_pending();
-    platform.processes.create(command, "",
-                              hidden ? platform::ShowWindow::hidden : platform::ShowWindow::normal,
-                              wait);
+    platform.processes.create(
+        command, "", hidden ? platform::ShowWindow::hidden : platform::ShowWindow::normal, wait);
     return;
   }
   if (use_shell) {
@@ -117,8 +115,8 @@ void run_command_line(platform::Platform& platform, const std::string& command, 
 void run_pre_extract_programs(InstallContext& context) {
   config::State& state = context.state;
   for (const config::RunRecord& run : state.pre_extract_programs) {
-    std::string text = common::is_true_text(run.external) ? run.command
-                                                          : inside_install_path(state, run.command);
+    std::string text =
+        common::is_true_text(run.external) ? run.command : inside_install_path(state, run.command);
     text = common::replace_all(text, k_var_install_path, state.install_path);
     apply_os_filter(text, context.platform.system.is_64bit_windows());
     if (common::contains_switch(text, k_multiline_marker)) {

@@ -25,12 +25,12 @@ TEST(ReportPercent, SixtyFourBitValuesAndTheSpecialTotals) {
       {50, 100, 50},
       {99, 100, 99},
       {100, 100, 100},
-      {0, 0, 100},                            // nothing to write: complete
-      {500, 0xFFFFFFFFull, 50},               // unknown total of 32-bit libraries: written / 10
-      {5000, 0xFFFFFFFFull, 100},             // capped
-      {5ull << 30, 10ull << 30, 50},          // above 4 GiB: no wrap at 32 bits
-      {(6ull << 30) + 1, 8ull << 30, 75},     // a 32-bit record would have read 1 of 0
-      {UINT64_MAX / 2, UINT64_MAX, 49},       // no overflow in the multiplication
+      {0, 0, 100},                         // nothing to write: complete
+      {500, 0xFFFFFFFFull, 50},            // unknown total of 32-bit libraries: written / 10
+      {5000, 0xFFFFFFFFull, 100},          // capped
+      {5ull << 30, 10ull << 30, 50},       // above 4 GiB: no wrap at 32 bits
+      {(6ull << 30) + 1, 8ull << 30, 75},  // a 32-bit record would have read 1 of 0
+      {UINT64_MAX / 2, UINT64_MAX, 49},    // no overflow in the multiplication
       {UINT64_MAX, UINT64_MAX, 100},
   };
   for (const Case& c : cases) {
@@ -82,13 +82,13 @@ TEST(OnExtractProgress, PhasesOfTwoExceptionGroupsAndTheMainExtraction) {
 
 TEST(ExceptionList, LineRules) {
   const ExceptionList list = parse_exception_list(
-      "orphan.dll,0\r\n"            // a file line before any directory line: stays in the payload
+      "orphan.dll,0\r\n"  // a file line before any directory line: stays in the payload
       "C:\\Sys,-1\r\n"
       "a.dll,0\r\n"
-      "b.dll\r\n"                   // one field: still a file line
-      "\r\n"                        // blank line: skipped
-      ",0\r\n"                      // empty name: skipped
-      "C:\\Empty,-1\r\n"            // no files: dropped, it would mean the whole payload
+      "b.dll\r\n"         // one field: still a file line
+      "\r\n"              // blank line: skipped
+      ",0\r\n"            // empty name: skipped
+      "C:\\Empty,-1\r\n"  // no files: dropped, it would mean the whole payload
       "D:\\Fonts,-1,extra\r\n"
       "f.ttf,x,y\r\n");
   ASSERT_EQ(list.groups.size(), 2u);

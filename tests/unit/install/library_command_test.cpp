@@ -15,17 +15,23 @@ struct CommandCase {
 
 TEST(LibraryCommand, WritesTheSegmentsInOrder) {
   const CommandCase cases[] = {
-      {"no lists, empty password", {"C:\\T\\p.7z", "C:\\App", false, "", "", ""},
+      {"no lists, empty password",
+       {"C:\\T\\p.7z", "C:\\App", false, "", "", ""},
        "x  \"C:\\T\\p.7z\" -hide -y \"C:\\App\\\" * -p\"\""},
-      {"destination with its backslash", {"C:\\T\\p.7z", "C:\\App\\", false, "", "", ""},
+      {"destination with its backslash",
+       {"C:\\T\\p.7z", "C:\\App\\", false, "", "", ""},
        "x  \"C:\\T\\p.7z\" -hide -y \"C:\\App\\\" * -p\"\""},
-      {"flat", {"C:\\p.7z", "C:\\D", true, "pw", "", ""},
+      {"flat",
+       {"C:\\p.7z", "C:\\D", true, "pw", "", ""},
        "e  \"C:\\p.7z\" -hide -y \"C:\\D\\\" * -p\"pw\""},
-      {"include list", {"C:\\p.7z", "C:\\D", false, "", "a.txt,sub\\b.dll", ""},
+      {"include list",
+       {"C:\\p.7z", "C:\\D", false, "", "a.txt,sub\\b.dll", ""},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a.txt\" \"sub\\b.dll\"  -p\"\""},
-      {"exclude list with a trailing comma", {"C:\\p.7z", "C:\\D", false, "s", "", "a,b,"},
+      {"exclude list with a trailing comma",
+       {"C:\\p.7z", "C:\\D", false, "s", "", "a,b,"},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a\" \"b\"  -p\"s\" * -x!\"a\"  * -x!\"b\" "},
-      {"exclude replaces include", {"C:\\p.7z", "C:\\D", false, "", "i,j", "a"},
+      {"exclude replaces include",
+       {"C:\\p.7z", "C:\\D", false, "", "i,j", "a"},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a\"  -p\"\" * -x!\"a\" "},
   };
   for (const CommandCase& c : cases) {
@@ -57,8 +63,12 @@ TEST(LibraryCommand, TrailByteBackslashIsNotADirectorySeparator) {
 }
 
 TEST(LibraryCommand, FrontEndReadsBackWhatTheDriverWrote) {
-  const ExtractRequest request{"C:\\My Files\\\xB0\xB2\xD7\xB0.exe", "D:\\\xC8\xED\xBC\xFE",
-                               true, "p w", "", "-photo.jpg,a b.txt,"};
+  const ExtractRequest request{"C:\\My Files\\\xB0\xB2\xD7\xB0.exe",
+                               "D:\\\xC8\xED\xBC\xFE",
+                               true,
+                               "p w",
+                               "",
+                               "-photo.jpg,a b.txt,"};
   const auto line = build_library_command_line(request);
   ASSERT_TRUE(line);
   const auto parsed = parse_library_command_line(*line);

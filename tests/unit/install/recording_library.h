@@ -34,7 +34,7 @@ class RecordingLibrary : public ArchiveLibrary {
   std::vector<std::string> command_lines;
   std::vector<std::string> checked;  // "archive|password" per check
   LibraryResult check_result;        // answer of every check
-  std::vector<Script> scripts;  // one per call, in order; none left: success without reports
+  std::vector<Script> scripts;       // one per call, in order; none left: success without reports
 };
 
 }  // namespace jev::install::testing

@@ -1,4 +1,0 @@
-// Anchor of the layer library, so it links while the layer is still empty.
-namespace jev {
-void app_layer_anchor() {}
-}  // namespace jev

@@ -1,0 +1,155 @@
+// Program: construction, the run-mode decision and the main form's creation handler.
+#include "app/program.h"
+
+#include "app/app_texts.h"
+#include "app/launch_args.h"
+#include "app/unpacking_view.h"
+#include "common/split_text.h"
+#include "common/text_rules.h"
+#include "config/command_line.h"
+#include "config/config_value.h"
+#include "config/split_payload.h"
+#include "config/startup.h"
+#include "config/variables.h"
+#include "install/exit_codes.h"
+#include "install/extraction.h"
+#include "install/finish_page.h"
+#include "install/install_path.h"
+#include "install/install_sequence.h"
+#include "install/install_texts.h"
+#include "install/page_setup.h"
+#include "package/file_handle.h"
+#include "ui/ui_names.h"
+
+namespace jev::app {
+
+namespace {
+
+constexpr int k_off_screen = -999;
+
+install::ArchiveLibrary& chosen_library(install::ArchiveLibrary* given,
+                                        install::EngineLibrary& engine) {
+  return given != nullptr ? *given : engine;
+}
+
+}  // namespace
+
+Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
+                 install::ArchiveLibrary* library)
+    : platform_(platform),
+      windows_(windows),
+      main_(state_, platform, windows),
+      engine_(platform.files),
+      context_{state_, platform, main_, chosen_library(library, engine_), {}, {}, {}, {}} {
+  main_.set_cancel_exit_code(install::k_exit_cancelled);
+  init_global_state(state_, platform.system);
+  wire_install_buttons();
+}
+
+void Program::wire_install_buttons() {
+  using E = ui::ControlEvent;
+  ui::Form& form = main_.form();
+  form.on(ui::k_install_button, E::click, [this] { install::on_install_clicked(context_); });
+  form.on(ui::k_install_button_2, E::click, [this] { install::on_install_clicked(context_); });
+  form.on(ui::k_finish_button, E::click, [this] { install::on_finish_clicked(context_); });
+  form.on(ui::k_browse_button, E::click, [this] { install::on_browse_clicked(context_); });
+}
+
+void Program::create_main_window() {
+  main_.create();
+  on_main_window_created();
+}
+
+int Program::prepare_run_mode() {
+  const package::Io io = package::io_of(platform_);
+  const config::ConfigExtractor extract = [this](const std::string& archive,
+                                                 const std::string& directory,
+                                                 const std::string& password) {
+    install::ExtractRequest request{archive, directory, false, password, "", ""};
+    return install::extract_archive(context_.library, platform_.files, request, {}).ok;
+  };
+  const int mode = config::prepare_config_steps(state_, io, extract);
+  if (mode != config::k_mode_install) return mode;
+  if (!state_.config_dir.empty()) {
+    UnpackingViewAdapter view(windows_, state_.own_path);
+    config::prepare_payload(state_, platform_, view);
+  }
+  config::read_command_line_switches(state_, platform_);
+  config::expand_variables(state_, platform_);
+  state_.show_disk_space = common::is_true_text(
+      config::read_config_value(platform_.files, state_.config_dir, k_key_show_disk_space));
+  if (state_.show_disk_space) {
+    state_.unpacked_size = config::text_to_int64(
+        config::read_config_value(platform_.files, state_.config_dir, k_key_unpacked_size));
+  }
+  return config::k_mode_install;
+}
+
+void Program::apply_component_ticks() {
+  const std::string ticks =
+      config::read_config_value(platform_.files, state_.config_dir, install::k_key_component_ticks);
+  const auto items = common::split_text(ticks, install::k_fullwidth_comma);
+  if (items.size() != 3) return;
+  const char* boxes[3] = {ui::k_desktop_box, ui::k_start_menu_box, ui::k_quick_launch_box};
+  for (int i = 0; i < 3; ++i) main_.form().set_checked(boxes[i], common::is_true_text(items[i]));
+}
+
+void Program::set_up_install_mode() {
+  ui::Form& form = main_.form();
+  install::setup_install_pages(context_);
+  install::apply_interface_pictures(context_, "");
+  form.set_icon(state_.setup_icon);
+  form.set_title(state_.product_name + state_.product_version);
+  apply_component_ticks();
+  const auto value = [this](const char* key) {
+    return config::read_config_value(platform_.files, state_.config_dir, key);
+  };
+  if (state_.install_mode.empty()) state_.install_mode = value(install::k_key_install_mode);
+  if (state_.finish_page_state == 0) {
+    state_.finish_page_state = common::is_true_text(value(install::k_key_show_finish)) ? 1 : -1;
+  }
+  form.set_picture(ui::k_skin_frame, state_.large_picture);
+  if (!state_.install_mode.empty() && state_.install_mode != install::k_mode_normal) {
+    install::on_install_clicked(context_);
+    if (state_.install_mode == install::k_mode_background) main_.set_window_visible(false);
+  }
+  form.set_caption(ui::k_disk_space_label, "");
+  install::update_disk_space_label(context_);
+  form.set_picture(ui::k_skin_frame, state_.large_picture);
+  if (load_plugins) load_plugins();
+}
+
+void Program::on_main_window_created() {
+  ui::Form& form = main_.form();
+  form.set_left(ui::k_page_container, k_off_screen);
+  form.set_visible(ui::k_page_container, false);
+  main_.publish_callback(ui::k_host_callback_prefix, 0);
+  main_.apply_initial_layout();
+  state_.run_mode = prepare_run_mode();
+  if (state_.run_mode == config::k_mode_uninstall) {
+    form.set_caption(ui::k_info_label, "");
+    if (state_.launch_args.size() != 1) {
+      if (uninstall_startup) uninstall_startup();
+      return;
+    }
+  } else if (state_.run_mode == config::k_mode_install) {
+    set_up_install_mode();
+  }
+  if (state_.install_mode != install::k_mode_background) main_.set_window_visible(true);
+  config::cleanup_temp_files(state_, package::io_of(platform_), false);
+}
+
+void init_global_state(config::State& state, platform::System& system) {
+  state.own_path = system.own_path();
+  const std::size_t slash = state.own_path.rfind('\\');
+  state.run_dir = slash == std::string::npos ? std::string() : state.own_path.substr(0, slash);
+  state.launch_args = split_launch_args(config::command_line_arguments(system.own_command_line()));
+}
+
+int start_program(platform::Platform& platform, platform::WindowSystem& windows) {
+  Program program(platform, windows);
+  program.create_main_window();
+  return windows.run_message_loop();
+}
+
+}  // namespace jev::app

@@ -1,0 +1,62 @@
+// The setup program from its entry to the end of its message loop: the process state, the main
+// form, the archive library and the install steps, and the start-up that decides the run mode
+// and prepares install mode inside the main form's creation.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "config/state.h"
+#include "install/engine_library.h"
+#include "install/install_context.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "ui/main_form.h"
+
+namespace jev::app {
+
+// Everything one run of the program holds; created once by start_program (or a test).
+class Program {
+ public:
+  // `platform` and `windows` must outlive the object. `library` replaces the 7z engine (tests);
+  // null uses the engine.
+  Program(platform::Platform& platform, platform::WindowSystem& windows,
+          install::ArchiveLibrary* library = nullptr);
+
+  config::State& state() { return state_; }
+  ui::MainForm& main() { return main_; }
+  install::InstallContext& context() { return context_; }
+
+  // Creates the window and runs on_main_window_created.
+  void create_main_window();
+  // The creation handler of the main form.
+  void on_main_window_created();
+  // The run mode: 0 none, 1 install (configuration prepared), 2 uninstall.
+  int prepare_run_mode();
+
+  // Step run in uninstall mode with other than one argument (the uninstall start-up).
+  std::function<void()> uninstall_startup;
+  // Loads the plug-ins at the end of the install set-up.
+  std::function<void()> load_plugins;
+
+ private:
+  void set_up_install_mode();
+  void wire_install_buttons();
+  void apply_component_ticks();
+
+  platform::Platform& platform_;
+  platform::WindowSystem& windows_;
+  config::State state_;
+  ui::MainForm main_;
+  install::EngineLibrary engine_;
+  install::InstallContext context_;
+};
+
+// Fills the state's own path, run directory and launch arguments from the system.
+void init_global_state(config::State& state, platform::System& system);
+
+// The program entry: builds the program, shows the main form and runs the message loop;
+// returns the loop's exit code.
+int start_program(platform::Platform& platform, platform::WindowSystem& windows);
+
+}  // namespace jev::app
