@@ -88,9 +88,9 @@ ScanOutcome scan_section_forward(const Io& io, const std::string& path, std::str
   return in_section ? ScanOutcome::no_end : ScanOutcome::no_start;
 }
 
-std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path,
-                                           std::string_view end, std::string_view start,
-                                           const ScanOptions& options) {
+std::optional<SectionSpan> locate_section_backward(const Io& io, const std::string& path,
+                                                   std::string_view end, std::string_view start,
+                                                   const ScanOptions& options) {
   std::int64_t size = 0;
   FileHandle file = open_measured(io, path, options.zero_size_retries, size);
   if (!file) return std::nullopt;
@@ -121,12 +121,37 @@ std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path
   }
   if (!start_at) return std::nullopt;
   const std::int64_t content_at = *start_at + static_cast<std::int64_t>(start_m.size());
-  const std::int64_t length = *end_at - content_at;
-  if (length == 0) return Bytes{};
-  if (!seek_file_handle(*file, 0, content_at)) return std::nullopt;
-  Bytes content = read_file_bytes(*file, length);
-  if (static_cast<std::int64_t>(content.size()) != length) return std::nullopt;
+  return SectionSpan{*start_at, content_at, *end_at - content_at};
+}
+
+std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path,
+                                           std::string_view end, std::string_view start,
+                                           const ScanOptions& options) {
+  std::optional<SectionSpan> span = locate_section_backward(io, path, end, start, options);
+  if (!span) return std::nullopt;
+  if (span->content_size == 0) return Bytes{};
+  FileHandle file = open_file_handle(io.files, path, 1, 3);
+  if (!file || !seek_file_handle(*file, 0, span->content_at)) return std::nullopt;
+  Bytes content = read_file_bytes(*file, span->content_size);
+  if (static_cast<std::int64_t>(content.size()) != span->content_size) return std::nullopt;
   return content;
+}
+
+std::optional<SectionSpan> locate_section_forward(const Io& io, const std::string& path,
+                                                  std::string_view start, std::string_view end,
+                                                  const ScanOptions& options) {
+  std::optional<std::int64_t> marker_at = find_first_marker(io, path, start, options);
+  if (!marker_at) return std::nullopt;
+  std::int64_t size = 0;
+  auto count = [&size](const std::uint8_t*, std::size_t n) {
+    size += static_cast<std::int64_t>(n);
+    return true;
+  };
+  if (scan_section_forward(io, path, start, end, options, nullptr, count) !=
+      ScanOutcome::complete) {
+    return std::nullopt;
+  }
+  return SectionSpan{*marker_at, *marker_at + static_cast<std::int64_t>(start.size()) + 1, size};
 }
 
 std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& path,

@@ -41,6 +41,23 @@ std::optional<Bytes> scan_section_backward(const Io& io, const std::string& path
                                            std::string_view end, std::string_view start,
                                            const ScanOptions& options);
 
+// Where a section stands in its file: the start marker text (the section's 0x00 is the byte in
+// front of it), and the content.
+struct SectionSpan {
+  std::int64_t marker_at = 0;
+  std::int64_t content_at = 0;
+  std::int64_t content_size = 0;
+};
+
+// The section that scan_section_forward / scan_section_backward would read; nullopt when there
+// is none.
+std::optional<SectionSpan> locate_section_forward(const Io& io, const std::string& path,
+                                                  std::string_view start, std::string_view end,
+                                                  const ScanOptions& options);
+std::optional<SectionSpan> locate_section_backward(const Io& io, const std::string& path,
+                                                   std::string_view end, std::string_view start,
+                                                   const ScanOptions& options);
+
 // Offset of the first `marker` + 0x01 in the file; nullopt when there is none.
 std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& path,
                                               std::string_view marker, const ScanOptions& options);

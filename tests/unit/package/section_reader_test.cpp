@@ -31,6 +31,28 @@ TEST(SectionReaders, FindEverySectionWhateverTheChunkBorders) {
   }
 }
 
+TEST(SectionReaders, LocateGivesMarkerAndContentOffsets) {
+  const std::string image = fake_image(7);
+  MemoryEnv env;
+  const std::string file = make_package(image, "jev-1", "payload", "configuration");
+  env.files.put(k_path, file);
+  for (std::int64_t chunk : {3, 1 << 20}) {
+    ScanOptions options{chunk};
+    auto tag = locate_section_forward(env.io, k_path, k_tag_start, k_tag_end, options);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->marker_at, static_cast<std::int64_t>(image.size()) + 1);
+    EXPECT_EQ(file.substr(tag->content_at, tag->content_size), "jev-1");
+    auto payload = locate_section_forward(env.io, k_path, k_payload_start, k_payload_end, options);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(file.substr(payload->content_at, payload->content_size), "payload");
+    auto config = locate_section_backward(env.io, k_path, k_config_end, k_config_start, options);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(file[config->marker_at - 1], '\0');
+    EXPECT_EQ(file.substr(config->content_at, config->content_size), "configuration");
+  }
+  EXPECT_FALSE(locate_section_forward(env.io, k_path, k_skin_start, k_skin_end, ScanOptions{}));
+}
+
 TEST(SectionReaders, DefaultChunkSizeReadsAPackage) {
   MemoryEnv env;
   env.files.put(k_path, make_package(fake_image(1000), "jev-2", "payload", "config"));
