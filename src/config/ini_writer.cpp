@@ -59,10 +59,9 @@ SectionPlace find_place(std::string_view bytes, std::string_view section, std::s
 
 }  // namespace
 
-std::string ini_set_value(std::string_view bytes, std::string_view section, std::string_view key,
-                          std::string_view value) {
-  section = first_line(section);
-  key = first_line(key);
+std::optional<std::string> ini_set_value(std::string_view bytes, std::string_view section,
+                                         std::string_view key, std::string_view value) {
+  if (first_line(section) != section || first_line(key) != key) return std::nullopt;
   value = first_line(value);
   const SectionPlace place = find_place(bytes, section, key);
   std::string out;
@@ -94,7 +93,8 @@ bool write_ini_value(platform::FileSystem& files, const std::string& path, std::
     if (!existing) return false;
     bytes = std::move(*existing);
   }
-  return write_ini_file_bytes(files, path, ini_set_value(bytes, section, key, value));
+  const std::optional<std::string> updated = ini_set_value(bytes, section, key, value);
+  return updated && write_ini_file_bytes(files, path, *updated);
 }
 
 }  // namespace jev::config

@@ -42,11 +42,15 @@ TEST(IniWriter, SetsValuesLikeTheSystemWriter) {
        "[t]\r\nk=1\r\n[s]\r\nk=2\r\n"},
       // A line break cannot smuggle in further keys or sections.
       {"line break in the value", "", "s", "k", "v\r\n[x]\r\ny=1", "[s]\r\nk=v\r\n"},
-      {"line break in the key", "", "s", "k\nz=1", "v", "[s]\r\nk=v\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ini_set_value(c.before, c.section, c.key, c.value), c.after) << c.what;
   }
+}
+
+TEST(IniWriter, RefusesNamesWithLineBreaks) {
+  EXPECT_EQ(ini_set_value("[s]\r\n", "s", "k\nz", "v"), std::nullopt);
+  EXPECT_EQ(ini_set_value("[s]\r\n", "s\r\n[t]", "k", "v"), std::nullopt);
 }
 
 TEST(IniWriter, WritingInOrderGivesSectionsAndKeysInThatOrder) {
@@ -55,10 +59,10 @@ TEST(IniWriter, WritingInOrderGivesSectionsAndKeysInThatOrder) {
   const std::string name = "\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6";                       // 软件名称
   const std::string version = "\xC8\xED\xBC\xFE\xB0\xE6\xB1\xBE";                    // 软件版本
   std::string file;
-  file = ini_set_value(file, uninstall, name, "App");
-  file = ini_set_value(file, "run", "n", "2");
-  file = ini_set_value(file, uninstall, version, "1.0");
-  file = ini_set_value(file, "run", "n", "3");
+  file = ini_set_value(file, uninstall, name, "App").value();
+  file = ini_set_value(file, "run", "n", "2").value();
+  file = ini_set_value(file, uninstall, version, "1.0").value();
+  file = ini_set_value(file, "run", "n", "3").value();
   EXPECT_EQ(file, "[" + uninstall + "]\r\n" + name + "=App\r\n" + version + "=1.0\r\n" +
                       "[run]\r\nn=3\r\n");
   const IniFile ini = IniFile::parse(file);
@@ -75,6 +79,8 @@ TEST(IniWriter, WritesThroughThePlatform) {
   ASSERT_TRUE(write_ini_value(fake.files, path, "s", "a", "2"));
   EXPECT_EQ(fake.files.read_text(path), "[s]\r\na=2\r\nb=\xD6\xD0\xCE\xC4\r\n");
   EXPECT_FALSE(write_ini_value(fake.files, "", "s", "a", "1"));
+  EXPECT_FALSE(write_ini_value(fake.files, path, "s", "a\r\nb", "1"));
+  EXPECT_EQ(fake.files.read_text(path), "[s]\r\na=2\r\nb=\xD6\xD0\xCE\xC4\r\n");
 }
 
 }  // namespace
