@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The 7z engine under Wine: the win64 build extracts archives made by 7zz (Chinese names, deep
+# paths, empty files and directories, BCJ on executables, encrypted headers with a Chinese
+# password) into C:\..., under both locales, and the result matches what 7zz extracts on Linux.
+set -euo pipefail
+source "$JEV_ROOT/tests/e2e/lib/wine.sh"
+
+wine_require
+command -v 7zz >/dev/null || wine_fail "7zz is missing (apt-get install 7zip)"
+wine_new_prefix archive_extract
+exe=$(wine_program archive_extract)
+
+src=$(mktemp -d "${TMPDIR:-/tmp}/jev-archive-src.XXXXXX")
+trap 'rm -rf "$src"' EXIT
+tree=$src/tree
+mkdir -p "$tree/程序/数据" "$tree/空目录" "$tree/a/b/c/d/e/f/g/h"
+head -c 300000 /dev/urandom | base64 >"$tree/程序/说明.txt"
+cp "$exe" "$tree/程序/工具.exe"
+head -c 50000 /dev/urandom >"$tree/程序/数据/随机.bin"
+: >"$tree/空文件.txt"
+echo deep >"$tree/a/b/c/d/e/f/g/h/deep.txt"
+(cd "$tree" && 7zz a -mx5 "$src/plain.7z" . >/dev/null)
+(cd "$tree" && 7zz a -mx5 -mhe=on -p'中文密码' "$src/locked.7z" . >/dev/null)
+mkdir -p "$(wine_path 'C:\')/pkg"
+cp "$src/plain.7z" "$src/locked.7z" "$(wine_path 'C:\')/pkg/"
+
+# check_tree WINDOWS_DIR: the extracted tree equals the source tree, empty directory included.
+check_tree() {
+  local dir
+  dir=$(wine_path "$1")
+  diff -r "$tree" "$dir" >/dev/null || wine_fail "$1 differs from the archived tree"
+  [ -d "$dir/空目录" ] || wine_fail "$1 lacks the empty directory"
+  [ -f "$dir/空文件.txt" ] || wine_fail "$1 lacks the empty file"
+}
+
+for locale in C zh_CN.UTF-8; do
+  out="C:\\out_${locale%%.*}"
+  wine_run -l "$locale" "$exe" 'C:\pkg\plain.7z' "$out"
+  wine_check '[ "$WINE_EXIT" = 0 ]' "extraction under $locale failed: $(cat "$WINE_OUT" "$WINE_ERR")"
+  grep -q 'end=1' "$WINE_OUT" || wine_fail "no end report under $locale"
+  check_tree "$out"
+done
+
+# Chinese password and destination: arguments reach the program in UTF-16 under zh_CN.
+wine_run -l zh_CN.UTF-8 "$exe" 'C:\pkg\locked.7z' 'C:\中文目标' '-p中文密码'
+wine_check '[ "$WINE_EXIT" = 0 ]' "encrypted extraction failed: $(cat "$WINE_OUT" "$WINE_ERR")"
+check_tree 'C:\中文目标'
+
+wine_run -l zh_CN.UTF-8 "$exe" 'C:\pkg\locked.7z' 'C:\wrong' '-pwrong'
+wine_check '[ "$WINE_EXIT" = 1 ]' "a wrong password was not reported"
+grep -q 'wrong password' "$WINE_OUT" || wine_fail "wrong password not named: $(cat "$WINE_OUT")"
+
+echo "archive_extract: ok"

@@ -1,0 +1,46 @@
+// The setupx commands end to end on the host: extraction that matches 7zz, and the exit codes
+// of bad arguments, unopenable files and failed entries.
+#include <gtest/gtest.h>
+
+#include "setupx/commands.h"
+#include "unit/archive/archive_test_support.h"
+
+namespace jev::archive::test {
+namespace {
+
+class Setupx : public ArchiveTest {
+ protected:
+  fs::path sample(const std::string& switches) {
+    const fs::path source = work_ / "src";
+    write_host_file(source / "\xE4\xB8\xAD\xE6\x96\x87" / "a.txt",
+                    text_bytes(20000, 1));  // 中文/a.txt
+    write_host_file(source / "b.bin", random_bytes(3000, 2));
+    return make_archive(source, "s.7z", switches);
+  }
+};
+
+TEST_F(Setupx, ExtractsLikeTheReferenceToolAndExitsZero) {
+  if (!have_tool()) return;
+  const fs::path archive = sample("-mx5");
+  const fs::path out = root_ / "setupx out";
+  EXPECT_EQ(setupx::cmd_extract({archive.string(), "-o", out.string()}), setupx::k_exit_ok);
+  EXPECT_EQ(tree_difference(host_tree(out), host_tree(reference_extract(archive))), "");
+  EXPECT_EQ(setupx::cmd_list({archive.string()}), setupx::k_exit_ok);
+}
+
+TEST_F(Setupx, ExitCodesSayWhatWentWrong) {
+  if (!have_tool()) return;
+  const fs::path locked = sample("-mx1 -psecret");
+  const std::string out = "-o" + (root_ / "out").string();
+  EXPECT_EQ(setupx::cmd_extract({locked.string(), out, "-p", "wrong"}),
+            setupx::k_exit_entry_failed);
+  EXPECT_EQ(setupx::cmd_extract({locked.string(), out, "-psecret"}), setupx::k_exit_ok);
+  EXPECT_EQ(setupx::cmd_extract({locked.string()}), setupx::k_exit_usage);  // no -o
+  EXPECT_EQ(setupx::cmd_extract({locked.string(), out, "-q"}), setupx::k_exit_usage);
+  write_host_file(work_ / "junk.bin", random_bytes(1000, 3));
+  EXPECT_EQ(setupx::cmd_extract({(work_ / "junk.bin").string(), out}), setupx::k_exit_not_opened);
+  EXPECT_EQ(setupx::cmd_list({(work_ / "missing.7z").string()}), setupx::k_exit_not_opened);
+}
+
+}  // namespace
+}  // namespace jev::archive::test

@@ -1,0 +1,200 @@
+// POSIX implementation of the platform's FileSystem for setupx.
+#include "setupx/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/codepage.h"
+
+namespace jev::setupx {
+namespace {
+
+class PosixFile : public platform::File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  std::int64_t read(void* out, std::size_t count) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, out, count);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+  bool write(const void* data, std::size_t count) override {
+    const auto* p = static_cast<const char*>(data);
+    while (count > 0) {
+      const ssize_t done = ::write(fd_, p, count);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      p += done;
+      count -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+  bool seek(std::int64_t offset, platform::SeekFrom from) override {
+    const int whence = from == platform::SeekFrom::begin     ? SEEK_SET
+                       : from == platform::SeekFrom::current ? SEEK_CUR
+                                                             : SEEK_END;
+    return ::lseek(fd_, offset, whence) >= 0;
+  }
+  std::int64_t tell() override { return ::lseek(fd_, 0, SEEK_CUR); }
+  std::int64_t size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+  }
+  bool truncate_here() override {
+    const std::int64_t here = tell();
+    return here >= 0 && ::ftruncate(fd_, here) == 0;
+  }
+  bool flush() override { return ::fsync(fd_) == 0; }
+
+ private:
+  int fd_;
+};
+
+// FILETIME (100 ns since 1601) to a timespec since 1970.
+timespec to_timespec(std::optional<std::uint64_t> filetime) {
+  timespec ts{0, UTIME_OMIT};
+  if (!filetime) return ts;
+  constexpr std::uint64_t k_epoch_difference = 116444736000000000ull;
+  const std::uint64_t since_1970 =
+      *filetime > k_epoch_difference ? *filetime - k_epoch_difference : 0;
+  ts.tv_sec = static_cast<time_t>(since_1970 / 10000000);
+  ts.tv_nsec = static_cast<long>(since_1970 % 10000000 * 100);
+  return ts;
+}
+
+}  // namespace
+
+std::string PosixFileSystem::host_path(const std::string& path) {
+  std::string host = common::gbk_to_utf8(path);
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
+bool PosixFileSystem::result(bool ok) {
+  last_error_ = ok ? 0 : static_cast<std::uint32_t>(errno);
+  return ok;
+}
+
+std::unique_ptr<platform::File> PosixFileSystem::open(const std::string& path,
+                                                      platform::Access access, platform::Share,
+                                                      platform::Disposition disposition) {
+  int flags = access == platform::Access::read    ? O_RDONLY
+              : access == platform::Access::write ? O_WRONLY
+                                                  : O_RDWR;
+  if (disposition == platform::Disposition::create_always) flags |= O_CREAT | O_TRUNC;
+  if (disposition == platform::Disposition::open_always) flags |= O_CREAT;
+  const int fd = ::open(host_path(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (!result(fd >= 0)) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixFileSystem::exists(const std::string& path) {
+  struct stat st {};
+  return result(::stat(host_path(path).c_str(), &st) == 0);
+}
+
+bool PosixFileSystem::is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::create_directory(const std::string& path) {
+  if (::mkdir(host_path(path).c_str(), 0777) == 0) return result(true);
+  const int error = errno;
+  if (is_directory(path)) return result(true);
+  errno = error;
+  return result(false);
+}
+
+bool PosixFileSystem::remove_file(const std::string& path) {
+  return result(::unlink(host_path(path).c_str()) == 0);
+}
+
+bool PosixFileSystem::remove_directory(const std::string& path) {
+  return result(::rmdir(host_path(path).c_str()) == 0);
+}
+
+bool PosixFileSystem::move_file(const std::string& from, const std::string& to) {
+  return result(std::rename(host_path(from).c_str(), host_path(to).c_str()) == 0);
+}
+
+bool PosixFileSystem::copy_file(const std::string& from, const std::string& to) {
+  auto in = open(from, platform::Access::read, platform::Share::read,
+                 platform::Disposition::open_existing);
+  auto out = in ? open(to, platform::Access::write, platform::Share::none,
+                       platform::Disposition::create_always)
+                : nullptr;
+  if (!out) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::int64_t got = in->read(buffer, sizeof buffer);
+    if (got < 0) return result(false);
+    if (got == 0) return result(true);
+    if (!out->write(buffer, static_cast<std::size_t>(got))) return result(false);
+  }
+}
+
+std::vector<platform::DirEntry> PosixFileSystem::list_directory(const std::string& path) {
+  std::vector<platform::DirEntry> entries;
+  DIR* dir = ::opendir(host_path(path).c_str());
+  if (!result(dir != nullptr)) return entries;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    platform::DirEntry entry;
+    entry.name = common::utf8_to_gbk(name);
+    const std::string full = path + "\\" + entry.name;
+    entry.is_directory = is_directory(full);
+    entry.attributes = get_attributes(full).value_or(0);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::optional<std::uint32_t> PosixFileSystem::get_attributes(const std::string& path) {
+  struct stat st {};
+  if (!result(::stat(host_path(path).c_str(), &st) == 0)) return {};
+  std::uint32_t attributes =
+      S_ISDIR(st.st_mode) ? platform::k_attr_directory : platform::k_attr_archive;
+  if ((st.st_mode & 0222) == 0) attributes |= platform::k_attr_readonly;
+  return attributes;
+}
+
+bool PosixFileSystem::set_attributes(const std::string& path, std::uint32_t attributes) {
+  struct stat st {};
+  const std::string host = host_path(path);
+  if (!result(::stat(host.c_str(), &st) == 0)) return false;
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & platform::k_attr_readonly) {
+    mode &= ~static_cast<mode_t>(0222);
+  } else {
+    mode |= 0200;
+  }
+  return result(::chmod(host.c_str(), mode) == 0);
+}
+
+bool PosixFileSystem::set_times(const std::string& path, std::optional<std::uint64_t>,
+                                std::optional<std::uint64_t> accessed,
+                                std::optional<std::uint64_t> modified) {
+  const timespec times[2] = {to_timespec(accessed), to_timespec(modified)};
+  return result(::utimensat(AT_FDCWD, host_path(path).c_str(), times, 0) == 0);
+}
+
+std::optional<std::uint64_t> PosixFileSystem::free_space(const std::string& path) {
+  struct statvfs st {};
+  if (!result(::statvfs(host_path(path).c_str(), &st) == 0)) return {};
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+}  // namespace jev::setupx
