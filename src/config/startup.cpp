@@ -1,6 +1,7 @@
 // Install-mode start-up up to the extracted configuration, and the temp clean-up.
 #include "config/startup.h"
 
+#include "archive/extractor.h"
 #include "common/bytes.h"
 #include "common/digest.h"
 #include "package/archive_signature.h"
@@ -50,6 +51,15 @@ void unpack_configuration(State& state, const package::Io& io, const package::By
 }
 
 }  // namespace
+
+ConfigExtractor engine_config_extractor(platform::FileSystem& files) {
+  return [&files](const std::string& archive, const std::string& directory,
+                  const std::string& password) {
+    archive::ExtractOptions options;
+    options.destination = directory;
+    return archive::extract_file(files, archive, options, password, nullptr).complete;
+  };
+}
 
 std::string new_temp_name(State& state, const package::Io& io, const std::string& folder) {
   return package::new_temp_name(io, folder, state.temp_name_counter);

@@ -19,6 +19,10 @@ namespace jev::config {
 using ConfigExtractor = std::function<bool(const std::string& archive, const std::string& directory,
                                            const std::string& password)>;
 
+// The extraction through this program's own archive engine: every file with its path,
+// overwriting, into the directory.
+ConfigExtractor engine_config_extractor(platform::FileSystem& files);
+
 // The configuration archive inside the configuration directory.
 inline constexpr std::string_view k_config_archive_name = "data.7z";
 inline constexpr std::string_view k_config_ini_name = "data.ini";

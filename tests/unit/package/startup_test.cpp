@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "package/archive_signature.h"
+#include "package_builder.h"
+#include "platform/fake/fake_platform.h"
+#include "seven_zip_tool.h"
 #include "unit/package/package_fixture.h"
+#include "unit/package/pe_fixture.h"
 
 namespace jev::config {
 namespace {
@@ -151,6 +158,55 @@ TEST(Startup, NewTemporaryNamesUseTheStateCounter) {
   EXPECT_EQ(new_temp_name(env.state, env.io, "C:\\Temp\\"), "C:\\Temp\\1000.tmp");
   EXPECT_EQ(new_temp_name(env.state, env.io, "C:\\Temp\\"), "C:\\Temp\\1001.tmp");
   EXPECT_EQ(env.state.temp_name_counter, 2u);
+}
+
+}  // namespace
+}  // namespace jev::config
+
+// A package made by the builder (with the real 7zz), started in the fake platform: the
+// configuration archive is found, repaired and opened by our own engine with the key password.
+namespace jev::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StartupWithBuiltPackage, ConfigurationIsExtractedAndCleanedUp) {
+  ASSERT_EQ(tools::run_program({"7zz", "i"}), 0) << "7zz is needed for this test (package 7zip)";
+  platform::fake::FakePlatform fake;
+  const fs::path work = fake.root() / "work";
+  fs::create_directories(work / "payload");
+  fs::create_directories(work / "config" / "skin");
+  std::ofstream(work / "payload" / "app.txt") << "application";
+  std::ofstream(work / "config" / "data.ini") << "[\xC4\xBE\xD3\xE3]\r\nkey=1\r\n";
+  std::ofstream(work / "config" / "skin" / "a.bmp") << "BM";
+  std::ofstream(work / "setup.exe", std::ios::binary) << tools::testing::make_pe_fixture();
+  tools::PackOptions options;
+  options.image_path = (work / "setup.exe").string();
+  options.payload_path = (work / "payload").string();
+  options.config_dir = (work / "config").string();
+  options.key = "\x01\x02\x03";
+  options.output_path = fake.host_path("C:\\Run\\setup.exe").string();
+  fs::create_directories(fake.host_path("C:\\Run"));
+  std::string error;
+  ASSERT_TRUE(tools::build_package(options, error)) << error;
+
+  fake.facts.own_path = "C:\\Run\\setup.exe";
+  fake.facts.set_resource("KEY", 250, {1, 2, 3});
+  platform::Platform platform = fake.platform();
+  const package::Io io = package::io_of(platform);
+  State state;
+  ASSERT_EQ(prepare_config_steps(state, io, engine_config_extractor(fake.files)), k_mode_install);
+  EXPECT_EQ(state.config_password, "5289df737df57326fcdd22597afb1fac");
+  ASSERT_FALSE(state.config_dir.empty());
+  EXPECT_EQ(state.config_dir.rfind(fake.files.temp_folder(), 0), 0u);
+  EXPECT_EQ(fake.files.read_text(state.config_dir + "data.ini"), "[\xC4\xBE\xD3\xE3]\r\nkey=1\r\n");
+  EXPECT_EQ(fake.files.read_text(state.config_dir + "skin\\a.bmp"), "BM");
+  EXPECT_EQ(state.payload_path, "C:\\Run\\setup.exe");
+
+  cleanup_temp_files(state, io, true);
+  EXPECT_FALSE(fake.files.exists(state.config_dir + "data.ini"));
+  EXPECT_FALSE(fake.files.exists(state.config_dir));
+  EXPECT_TRUE(fake.files.exists("C:\\Run\\setup.exe"));
 }
 
 }  // namespace
