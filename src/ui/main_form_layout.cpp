@@ -69,6 +69,8 @@ struct CaptionRow {
 };
 
 constexpr CaptionRow k_captions[] = {
+    {k_close_button, "\xA1\xC1"},     // ×
+    {k_minimise_button, "\xA3\xAD"},  // －
     {k_licence_group, k_licence_caption},
     {k_licence_close_button, "\xB9\xD8\xB1\xD5"},                          // 关闭
     {k_install_button, "\xC1\xA2\xBC\xB4\xB0\xB2\xD7\xB0"},                // 立即安装
@@ -86,6 +88,11 @@ constexpr CaptionRow k_captions[] = {
     {k_quick_launch_box, "\xBF\xEC\xCB\xD9\xC6\xF4\xB6\xAF\xC0\xB8"},     // 快速启动栏
 };
 
+// Controls the form keeps hidden until the program shows them: the finish-option template,
+// the uninstaller's finish button and the message label.
+constexpr const char* k_hidden_at_start[] = {k_option_template, k_uninstall_done_button,
+                                             k_info_label};
+
 }  // namespace
 
 void build_main_form(Form& form) {
@@ -99,6 +106,7 @@ void build_main_form(Form& form) {
     form.add(std::move(control));
   }
   for (const auto& row : k_captions) form.set_caption(row.name, row.caption);
+  for (const char* name : k_hidden_at_start) form.set_visible(name, false);
   form.set_timer_period(k_timer_progress, 80);
 }
 

@@ -81,8 +81,11 @@ TEST_F(MainFormTest, InitialLayoutShowsPageOneOnly) {
                    k_finish_button, k_licence_edit, k_licence_close_button}),
             std::vector<bool>(8, false));
   // Controls outside the groups are never switched.
-  EXPECT_EQ(shown({k_close_button, k_skin_frame, k_info_label, k_decor_frame}),
-            std::vector<bool>(4, true));
+  EXPECT_EQ(shown({k_close_button, k_skin_frame, k_decor_frame}), std::vector<bool>(3, true));
+  // Shown only by the program: the finish-option template, the uninstaller's finish button and
+  // the message label.
+  EXPECT_EQ(shown({k_option_template, k_uninstall_done_button, k_info_label}),
+            std::vector<bool>(3, false));
   EXPECT_EQ(sent, std::vector<std::string>{k_page_shown});
 }
 

@@ -1,0 +1,277 @@
+// Drawing of the skinned window: the skin surface's picture or a default look of our own,
+// then every visible control, from its skin images when the package brings them and in a
+// plain flat style when it does not. Texts use "微软雅黑" (Microsoft YaHei).
+#include <algorithm>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/window_win32.h"
+
+namespace jev::platform::win32 {
+namespace {
+
+using Gdiplus::Color;
+using Gdiplus::RectF;
+
+constexpr wchar_t k_font_face[] = L"\x5FAE\x8F6F\x96C5\x9ED1";  // Microsoft YaHei
+constexpr float k_header_height = 282.0f;  // where the page area begins in the main window
+
+const Color k_accent(255, 0x2B, 0x7C, 0xE9);
+const Color k_accent_hot(255, 0x4A, 0x93, 0xF0);
+const Color k_accent_pressed(255, 0x1F, 0x64, 0xC4);
+const Color k_text(255, 0x33, 0x33, 0x33);
+
+// Text is drawn with GDI rather than GDI+: GDI falls back to a font that has the glyphs when
+// the face is missing, so Chinese texts show on systems without "微软雅黑" as well.
+struct TextStyle {
+  float points = 9.0f;
+  bool bold = false;
+  bool centred = false;
+  bool single_line = false;  // vertically centred on one line
+  bool glow = false;
+};
+
+RectF rect_of(const ControlProps& p) {
+  return RectF(static_cast<float>(p.screen.x), static_cast<float>(p.screen.y),
+               static_cast<float>(p.screen.width), static_cast<float>(p.screen.height));
+}
+
+Color colour_ref(std::uint32_t bgr) {
+  return Color(255, bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void draw_text(Gdiplus::Graphics& g, const std::string& text, const RectF& r, const Color& colour,
+               const TextStyle& style) {
+  if (text.empty()) return;
+  std::wstring w = wide(text);
+  HDC dc = g.GetHDC();
+  const int height =
+      -static_cast<int>(style.points * static_cast<float>(::GetDeviceCaps(dc, LOGPIXELSY)) / 72.0f);
+  HFONT font = ::CreateFontW(height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             ANTIALIASED_QUALITY, DEFAULT_PITCH, k_font_face);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  UINT flags = DT_NOPREFIX | (style.centred ? DT_CENTER : DT_LEFT);
+  flags |= style.centred || style.single_line ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
+  RECT box{static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
+           static_cast<LONG>(r.Y + r.Height)};
+  if (style.glow) {
+    // A soft light halo: the text drawn around its place in white first.
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    for (int d = 0; d < 8; ++d) {
+      RECT shifted = box;
+      ::OffsetRect(&shifted, (d % 3) - 1 + (d == 4), (d / 3) - 1);
+      ::DrawTextW(dc, w.data(), static_cast<int>(w.size()), &shifted, flags);
+    }
+  }
+  ::SetTextColor(dc, RGB(colour.GetR(), colour.GetG(), colour.GetB()));
+  ::DrawTextW(dc, w.data(), static_cast<int>(w.size()), &box, flags);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  g.ReleaseHDC(dc);
+}
+
+void fill_round(Gdiplus::Graphics& g, const RectF& r, float radius, const Color& fill,
+                const Color* border = nullptr) {
+  Gdiplus::GraphicsPath path;
+  const float d = std::min({radius * 2, r.Width, r.Height});
+  path.AddArc(r.X, r.Y, d, d, 180, 90);
+  path.AddArc(r.X + r.Width - d - 1, r.Y, d, d, 270, 90);
+  path.AddArc(r.X + r.Width - d - 1, r.Y + r.Height - d - 1, d, d, 0, 90);
+  path.AddArc(r.X, r.Y + r.Height - d - 1, d, d, 90, 90);
+  path.CloseFigure();
+  Gdiplus::SolidBrush brush(fill);
+  g.FillPath(&brush, &path);
+  if (border != nullptr) {
+    Gdiplus::Pen pen(*border);
+    g.DrawPath(&pen, &path);
+  }
+}
+
+bool draw_picture(Gdiplus::Graphics& g, const Bytes& bytes, const RectF& r,
+                  PictureCache& pictures) {
+  Picture picture = pictures.get(bytes);
+  if (!picture) return false;
+  g.DrawImage(picture.get(), r);
+  return true;
+}
+
+void paint_button(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
+                  PictureCache& pictures) {
+  const RectF r = rect_of(p);
+  const auto index = static_cast<std::size_t>(state);
+  if (draw_picture(g, p.skin[index], r, pictures) || draw_picture(g, p.skin[0], r, pictures)) {
+    return;
+  }
+  TextStyle style;
+  style.points = std::clamp(static_cast<float>(p.screen.height) * 0.3f, 9.0f, 16.0f);
+  style.centred = true;
+  if (p.kind == ControlKind::picture_button) {
+    // Caption-bar buttons over the header.
+    if (state != DrawState::normal) fill_round(g, r, 2, Color(70, 255, 255, 255));
+    draw_text(g, p.caption, r, Color(255, 255, 255, 255), style);
+    return;
+  }
+  if (p.kind == ControlKind::super_button) {
+    // A light outline button beside the main one.
+    const Color fill =
+        state == DrawState::normal ? Color(255, 255, 255, 255) : Color(255, 0xE8, 0xF1, 0xFD);
+    fill_round(g, r, 4, fill, &k_accent);
+    draw_text(g, p.caption, r, k_accent, style);
+    return;
+  }
+  const Color fill = !p.enabled                    ? Color(255, 0xA0, 0xA0, 0xA0)
+                     : state == DrawState::pressed ? k_accent_pressed
+                     : state == DrawState::hot     ? k_accent_hot
+                                                   : k_accent;
+  fill_round(g, r, 4, fill);
+  draw_text(g, p.caption, r, Color(255, 255, 255, 255), style);
+}
+
+void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState state) {
+  const RectF r = rect_of(p);
+  const float box = 14.0f;
+  const RectF mark(r.X + 2, r.Y + (r.Height - box) / 2, box, box);
+  const Color border = state == DrawState::normal ? Color(255, 0x7A, 0x8A, 0x99) : k_accent;
+  fill_round(g, mark, 2, p.value == 1 ? k_accent : Color(255, 255, 255, 255), &border);
+  if (p.value == 1) {
+    Gdiplus::Pen pen(Color(255, 255, 255, 255), 2.0f);
+    const Gdiplus::PointF tick[] = {
+        {mark.X + 3, mark.Y + 7}, {mark.X + 6, mark.Y + 10}, {mark.X + 11, mark.Y + 4}};
+    g.DrawLines(&pen, tick, 3);
+  }
+  const RectF text(r.X + box + 8, r.Y, std::max(0.0f, r.Width - box - 8), r.Height);
+  TextStyle style;
+  style.single_line = true;
+  draw_text(g, p.caption, text, k_text, style);
+}
+
+void paint_label(Gdiplus::Graphics& g, const ControlProps& p) {
+  TextStyle style;
+  style.points = p.text.custom ? static_cast<float>(p.text.font_size) : 9.0f;
+  style.glow = p.text.custom && p.text.glow;
+  draw_text(g, p.caption, rect_of(p), p.text.custom ? colour_ref(p.text.colour) : k_text, style);
+}
+
+void paint_progress(Gdiplus::Graphics& g, const ControlProps& p, PictureCache& pictures) {
+  const RectF r = rect_of(p);
+  const float share = static_cast<float>(std::clamp(p.value, 0, 100)) / 100.0f;
+  const RectF bar(r.X, r.Y, r.Width * share, r.Height);
+  Picture back = pictures.get(p.skin[0]);
+  Picture front = pictures.get(p.skin[1]);
+  if (back) {
+    g.DrawImage(back.get(), r);
+  } else {
+    fill_round(g, r, r.Height / 2, Color(255, 0xE3, 0xE8, 0xEE));
+  }
+  if (bar.Width < 1) return;
+  if (front) {
+    // The bar image is cut, not squeezed: it shows as far as the progress goes.
+    g.SetClip(bar);
+    g.DrawImage(front.get(), r);
+    g.ResetClip();
+  } else {
+    fill_round(g, bar, r.Height / 2, k_accent);
+  }
+}
+
+}  // namespace
+
+void paint_control(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
+                   PictureCache& pictures) {
+  switch (p.kind) {
+    case ControlKind::button:
+    case ControlKind::super_button:
+    case ControlKind::picture_button:
+      paint_button(g, p, state, pictures);
+      break;
+    case ControlKind::check_box:
+      paint_check_box(g, p, state);
+      break;
+    case ControlKind::label:
+      paint_label(g, p);
+      break;
+    case ControlKind::progress_bar:
+      paint_progress(g, p, pictures);
+      break;
+    case ControlKind::picture:
+      draw_picture(g, p.picture, rect_of(p), pictures);
+      break;
+    case ControlKind::group:
+      fill_round(g, rect_of(p), 6, Color(170, 255, 255, 255));
+      break;
+    default:
+      break;
+  }
+}
+
+void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
+                      const ControlProps* frame, const std::string& title, PictureCache& pictures) {
+  const RectF all(0, 0, static_cast<float>(width), static_cast<float>(height));
+  if (dialog) {
+    Gdiplus::SolidBrush face(colour_ref(::GetSysColor(COLOR_BTNFACE)));
+    g.FillRectangle(&face, all);
+    return;
+  }
+  if (frame == nullptr || !draw_picture(g, frame->picture, all, pictures)) {
+    // Default look: a blue header with the title over a light page area.
+    const RectF header(0, 0, all.Width, k_header_height);
+    Gdiplus::LinearGradientBrush band(header, Color(255, 0x1E, 0x63, 0xB8),
+                                      Color(255, 0x4F, 0x9A, 0xE6),
+                                      Gdiplus::LinearGradientModeVertical);
+    g.FillRectangle(&band, header);
+    Gdiplus::SolidBrush page(Color(255, 0xF4, 0xF6, 0xF9));
+    g.FillRectangle(&page, RectF(0, k_header_height, all.Width, all.Height - k_header_height));
+    TextStyle style;
+    style.points = 15.0f;
+    style.bold = true;
+    draw_text(g, title, RectF(24, 28, all.Width - 48, 40), Color(255, 255, 255, 255), style);
+  }
+  // The frame's colour (alpha over the RGB) outlines the window.
+  const std::uint32_t argb = frame != nullptr ? frame->colour : 0;
+  Gdiplus::Pen edge(argb != 0 ? Color(argb) : Color(255, 0x3A, 0x78, 0xC0));
+  g.DrawRectangle(&edge, RectF(0, 0, all.Width - 1, all.Height - 1));
+}
+
+void Win32Window::paint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(hwnd_, &ps);
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  const int width = std::max<int>(1, client.right);
+  const int height = std::max<int>(1, client.bottom);
+  // One off-screen bitmap without alpha, shared by GDI+ (shapes, pictures) and GDI (text).
+  HDC buffer = ::CreateCompatibleDC(dc);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = ::SelectObject(buffer, bitmap);
+  {
+    Gdiplus::Graphics g(buffer);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const ControlProps* frame = nullptr;
+    for (const auto& c : controls_) {
+      if (c->props.kind == ControlKind::frame) frame = &c->props;
+    }
+    paint_background(g, width, height, spec_.dialog_frame, frame, title_, pictures_);
+    // Decorative frames lie under everything else.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& c : controls_) {
+        const ControlProps& p = c->props;
+        if (!p.visible || !is_drawn_kind(p.kind)) continue;
+        if ((p.kind == ControlKind::group) != (pass == 0)) continue;
+        DrawState state = DrawState::normal;
+        if (p.name == pressed_ && p.name == hot_)
+          state = DrawState::pressed;
+        else if (p.name == hot_)
+          state = DrawState::hot;
+        paint_control(g, p, state, pictures_);
+      }
+    }
+  }
+  ::BitBlt(dc, 0, 0, width, height, buffer, 0, 0, SRCCOPY);
+  ::SelectObject(buffer, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(buffer);
+  ::EndPaint(hwnd_, &ps);
+}
+
+}  // namespace jev::platform::win32

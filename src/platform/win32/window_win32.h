@@ -1,0 +1,100 @@
+// One skinned top-level window: the controls are drawn by the window itself (GDI+, double
+// buffered) except edit boxes, which are real EDIT children. Mouse input is hit-tested against
+// the drawn controls and reported as enter, leave, press and click events.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/ui_images_win32.h"
+#include "platform/window.h"
+
+namespace jev::platform::win32 {
+
+inline constexpr wchar_t k_skinned_window_class[] = L"JevSkinnedWindow";
+
+// How a control is drawn at the moment.
+enum class DrawState { normal = 0, hot = 1, pressed = 2 };
+
+struct DrawnControl {
+  ControlProps props;
+  HWND edit = nullptr;  // edit boxes only
+  bool edit_multiline = false;
+  bool edit_tracking = false;
+};
+
+class Win32Window : public Window {
+ public:
+  Win32Window(const WindowSpec& spec, WindowEvents& events, PictureCache& pictures);
+  ~Win32Window() override;
+  bool valid() const { return hwnd_ != nullptr; }
+
+  void add_control(const ControlProps& props) override;
+  void update_control(const ControlProps& props) override;
+  void remove_control(const std::string& name) override;
+  void set_title(const std::string& title) override;
+  void set_icon(const Bytes& icon_file) override;
+  void set_visible(bool visible) override;
+  void set_place(const Rect& place) override;
+  void minimise() override;
+  bool is_minimised() override;
+  void activate() override;
+  void redraw() override;
+  void set_pointer(Pointer pointer) override;
+  void begin_drag() override;
+  void add_message_window(const std::string& caption) override;
+  std::uintptr_t handle() override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
+
+  // Called once while the system creates the window.
+  void attach_handle(HWND hwnd) { hwnd_ = hwnd; }
+  // Window procedure bodies.
+  LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT on_edit_message(DrawnControl& control, HWND edit, UINT message, WPARAM wparam,
+                          LPARAM lparam);
+
+ private:
+  DrawnControl* find(const std::string& name);
+  DrawnControl* find_edit(HWND edit);
+  const DrawnControl* hit(POINT point) const;
+  void paint();
+  void on_mouse_move(POINT point);
+  void on_button_down(POINT point);
+  void on_button_up(POINT point);
+  void on_mouse_leave();
+  void sync_edit(DrawnControl& control);
+  void fire(const std::string& name, ControlEvent event);
+  void placement_changed();
+
+  HWND hwnd_ = nullptr;
+  WindowSpec spec_;
+  std::string title_;
+  WindowEvents& events_;
+  PictureCache& pictures_;
+  std::vector<std::unique_ptr<DrawnControl>> controls_;  // in the order they were added
+  std::string hot_;
+  std::string pressed_;
+  bool created_ = false;
+  bool tracking_ = false;
+  bool setting_text_ = false;
+  HCURSOR cursor_ = nullptr;
+  HFONT edit_font_ = nullptr;
+  HICON icons_[2] = {nullptr, nullptr};
+};
+
+// Registers the window class of skinned windows (once per process; later calls do nothing).
+bool register_skinned_window_class();
+
+// Draws one control (not edit boxes, containers or timers) into `g`.
+void paint_control(Gdiplus::Graphics& g, const ControlProps& props, DrawState state,
+                   PictureCache& pictures);
+// Draws the window's background: the skin surface's picture, or the default look.
+// `width` x `height` is the client area; `dialog` selects the plain dialog face.
+void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
+                      const ControlProps* frame, const std::string& title, PictureCache& pictures);
+// True for the kinds the window draws and hit-tests itself.
+bool is_drawn_kind(ControlKind kind);
+
+}  // namespace jev::platform::win32
