@@ -36,9 +36,10 @@ bool compress_directory(const std::string& directory, const std::string& archive
     return false;
   }
   fs::remove(archive, ec);
-  // "DIR/*" makes 7zz store the names relative to DIR.
+  // "/absolute/DIR/*" makes 7zz store the names relative to DIR (a relative "DIR/*" would
+  // keep the "DIR/" prefix).
   std::vector<std::string> argv = {
-      "7zz", "a", "-t7z", "-y", "-bd", archive, (fs::path(directory) / "*").string()};
+      "7zz", "a", "-t7z", "-y", "-bd", archive, (fs::absolute(directory) / "*").string()};
   if (!password.empty()) {
     argv.insert(argv.begin() + 4, "-mhe=on");
     argv.insert(argv.begin() + 4, "-p" + password);

@@ -19,6 +19,8 @@ using Arguments = std::vector<std::string>;
 int cmd_extract(const Arguments& args);       // x: keep paths
 int cmd_extract_flat(const Arguments& args);  // e: every file into the output directory
 int cmd_list(const Arguments& args);          // l
+int cmd_info(const Arguments& args);    // info: a package's tag and sections (cmd_package.cpp)
+int cmd_config(const Arguments& args);  // config: a package's configuration files
 
 struct Command {
   const char* name;
@@ -32,6 +34,10 @@ inline const Command k_commands[] = {
      cmd_extract_flat},
     {"l", "l ARCHIVE_OR_PACKAGE [-p PASSWORD]                     list names, sizes, methods, CRCs",
      cmd_list},
+    {"info", "info PACKAGE [-p PASSWORD]                   tag, sections, configuration check",
+     cmd_info},
+    {"config", "config PACKAGE -o DIR [-p PASSWORD]          configuration files (+ NAME.plain)",
+     cmd_config},
 };
 
 // Prints the usage lines of every command to standard error; returns k_exit_usage.

@@ -1,0 +1,245 @@
+// setupx info / config: what a setup package holds (tag, sections, whether the configuration
+// archive opens) and its configuration files written out, the stored companion files also in
+// plain form as NAME.plain. The configuration password is the MD5 of the package's KEY
+// resource unless -p gives one.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "archive/extractor.h"
+#include "common/bytes.h"
+#include "common/codepage.h"
+#include "common/des_text.h"
+#include "common/digest.h"
+#include "common/packed_data.h"
+#include "package/archive_signature.h"
+#include "package/markers.h"
+#include "package/section_reader.h"
+#include "package/section_writer.h"
+#include "package/temp_name.h"
+#include "pe_resource.h"
+#include "setupx/commands.h"
+#include "setupx/posix_file_system.h"
+
+namespace jev::setupx {
+namespace {
+
+// The few system services the section readers use, from the host.
+class HostSystem : public platform::System {
+ public:
+  std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
+  std::string special_folder(int) override { return {}; }
+  std::string windows_directory() override { return {}; }
+  std::string user_name() override { return {}; }
+  platform::WindowsVersion version() override { return {}; }
+  bool is_64bit_windows() override { return true; }
+  bool is_64bit_process() override { return true; }
+  std::uint32_t tick_count() override {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  }
+  void sleep_ms(std::uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  std::string own_path() override { return {}; }
+  std::string own_command_line() override { return {}; }
+  platform::Bytes own_resource(const std::string&, int) override { return {}; }
+  [[noreturn]] void exit_process(int code) override { std::exit(code); }
+};
+
+struct PackageArguments {
+  std::string package;  // GBK, as the engine takes paths
+  std::string output;   // GBK; empty when -o was not given
+  std::optional<std::string> password;
+};
+
+std::optional<PackageArguments> parse(const Arguments& args) {
+  PackageArguments parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool has_value = i + 1 < args.size();
+    if (arg == "-o" && has_value) {
+      parsed.output = common::utf8_to_gbk(args[++i]);
+    } else if (arg.rfind("-o", 0) == 0 && arg.size() > 2) {
+      parsed.output = common::utf8_to_gbk(arg.substr(2));
+    } else if (arg == "-p" && has_value) {
+      parsed.password = common::utf8_to_gbk(args[++i]);
+    } else if (arg.rfind("-p", 0) == 0 && arg.size() > 2) {
+      parsed.password = common::utf8_to_gbk(arg.substr(2));
+    } else if (parsed.package.empty() && (arg.empty() || arg[0] != '-')) {
+      parsed.package = common::utf8_to_gbk(arg);
+    } else {
+      std::fprintf(stderr, "setupx: unexpected argument %s\n", arg.c_str());
+      return std::nullopt;
+    }
+  }
+  if (parsed.package.empty()) return std::nullopt;
+  return parsed;
+}
+
+struct Session {
+  PosixFileSystem files;
+  HostSystem system;
+  package::Io io{files, system, nullptr};
+  std::uint32_t temp_counter = 0;
+};
+
+void print_span(const char* name, const std::optional<package::SectionSpan>& span) {
+  if (!span) {
+    std::printf("%-22s missing\n", name);
+    return;
+  }
+  std::printf("%-22s offset %lld, content at %lld, %lld bytes\n", name,
+              static_cast<long long>(span->marker_at - 1), static_cast<long long>(span->content_at),
+              static_cast<long long>(span->content_size));
+}
+
+// The password given with -p, or the MD5 hex of the image's KEY/250 resource.
+std::optional<std::string> config_password(Session& s, const PackageArguments& args,
+                                           std::string& error) {
+  if (args.password) return args.password;
+  package::Bytes image = package::copy_image_before_tag(s.io, args.package);
+  std::string bytes = common::to_text(image);
+  auto span = tools::find_named_type_resource(bytes, "KEY", 250, error);
+  if (!span) return std::nullopt;
+  return common::md5_hex(std::string_view(bytes).substr(span->offset, span->size));
+}
+
+// The configuration section written to a temporary file with its signature repaired; empty
+// when the package has none.
+std::string config_archive_file(Session& s, const PackageArguments& args) {
+  package::Bytes section = package::read_section_backward(s.io, args.package, package::k_config_end,
+                                                          package::k_config_start);
+  if (section.empty()) return {};
+  std::string path = package::new_temp_name(s.io, s.files.temp_folder(), s.temp_counter);
+  if (path.empty()) return {};
+  path += ".7z";
+  auto file = s.files.open(path, platform::Access::write, platform::Share::none,
+                           platform::Disposition::create_always);
+  if (!file || !file->write(section.data(), section.size())) return {};
+  file.reset();
+  package::restore_archive_signature(s.io, path, 0);
+  return path;
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "setupx: %s\n", what.c_str());
+  return k_exit_not_opened;
+}
+
+// "opens, N entries" or the reason it does not.
+bool describe_config_archive(Session& s, const PackageArguments& args, std::string& line) {
+  std::string error;
+  std::optional<std::string> password = config_password(s, args, error);
+  if (!password) {
+    line = "cannot be checked: " + error + " (give -p PASSWORD)";
+    return false;
+  }
+  std::string path = config_archive_file(s, args);
+  if (path.empty()) {
+    line = "missing";
+    return false;
+  }
+  archive::OpenResult opened =
+      archive::open_archive(s.files, path, archive::password_context(password));
+  s.files.remove_file(path);
+  if (!opened.archive) {
+    line = "does not open: " + opened.message;
+    return false;
+  }
+  line = "opens, " + std::to_string(opened.archive->db.files.size()) + " entries";
+  return true;
+}
+
+// NAME.plain beside each stored companion file that decodes.
+int write_plain_companions(Session& s, const std::string& dir) {
+  struct Companion {
+    const char* name;
+    std::string (*decode)(std::string_view);
+  };
+  const Companion companions[] = {
+      {"JEVREG.db", [](std::string_view b) { return common::unpack_data(b); }},
+      {"GUItext.ini",
+       [](std::string_view b) { return common::des_decrypt_text(b, JEV_GUITEXT_PASSWORD); }},
+      {"Except.ini",
+       [](std::string_view b) { return common::des_decrypt_text(b, JEV_EXCEPT_PASSWORD); }},
+  };
+  int written = 0;
+  for (const Companion& c : companions) {
+    const std::string path = dir + "\\" + c.name;
+    auto in = package::open_file_handle(s.files, path, 1, 3);
+    if (!in) continue;
+    std::string plain = c.decode(common::as_view(package::read_file_bytes(*in, 0)));
+    if (plain.empty()) {
+      std::fprintf(stderr, "setupx: %s does not decode\n", c.name);
+      continue;
+    }
+    auto out = s.files.open(path + ".plain", platform::Access::write, platform::Share::none,
+                            platform::Disposition::create_always);
+    if (out && out->write(plain.data(), plain.size())) ++written;
+  }
+  return written;
+}
+
+}  // namespace
+
+int cmd_info(const Arguments& args) {
+  auto parsed = parse(args);
+  if (!parsed) return print_usage();
+  Session s;
+  auto file = package::open_file_handle(s.files, parsed->package, 1, 3);
+  if (!file) return fail("cannot open " + common::gbk_to_utf8(parsed->package));
+  std::printf("%-22s %lld bytes\n", "package", static_cast<long long>(file->size()));
+  file.reset();
+  const package::ScanOptions options{package::k_reader_chunk_size};
+  std::string tag = package::read_package_tag(s.io, parsed->package);
+  std::printf("%-22s %s\n", "tag", tag.empty() ? "missing" : tag.c_str());
+  auto tag_span = package::locate_section_forward(s.io, parsed->package, package::k_tag_start,
+                                                  package::k_tag_end, options);
+  auto payload = package::locate_section_forward(s.io, parsed->package, package::k_payload_start,
+                                                 package::k_payload_end, options);
+  auto config = package::locate_section_backward(s.io, parsed->package, package::k_config_end,
+                                                 package::k_config_start, options);
+  if (tag_span)
+    std::printf("%-22s %lld bytes\n", "image", static_cast<long long>(tag_span->marker_at - 1));
+  print_span("tag section", tag_span);
+  print_span("payload section", payload);
+  print_span("configuration section", config);
+  std::string line;
+  bool opens = config && describe_config_archive(s, *parsed, line);
+  std::printf("%-22s %s\n", "configuration archive", config ? line.c_str() : "missing");
+  if (!tag_span) return fail("no tag section: not a package");
+  if (!payload) return fail("no payload section");
+  if (!config) return fail("no configuration section");
+  return opens ? k_exit_ok : fail("the configuration archive " + line);
+}
+
+int cmd_config(const Arguments& args) {
+  auto parsed = parse(args);
+  if (!parsed) return print_usage();
+  if (parsed->output.empty()) return fail("-o DIR is required");
+  Session s;
+  std::string error;
+  std::optional<std::string> password = config_password(s, *parsed, error);
+  if (!password) return fail(error + " (give -p PASSWORD)");
+  std::string path = config_archive_file(s, *parsed);
+  if (path.empty()) return fail("no configuration section");
+  archive::ExtractOptions options;
+  options.destination = parsed->output;
+  archive::ExtractResult result = archive::extract_file(s.files, path, options, password, nullptr);
+  s.files.remove_file(path);
+  for (const archive::EntryFailure& f : result.failures) {
+    std::fprintf(stderr, "setupx: %s: %s\n",
+                 f.entry.empty() ? "configuration archive" : common::gbk_to_utf8(f.entry).c_str(),
+                 f.message.c_str());
+  }
+  if (result.files_written == 0 && !result.complete) return k_exit_not_opened;
+  int plain = write_plain_companions(s, parsed->output);
+  std::printf("%llu configuration files written, %d decoded as .plain\n",
+              static_cast<unsigned long long>(result.files_written), plain);
+  return result.complete ? k_exit_ok : k_exit_entry_failed;
+}
+
+}  // namespace jev::setupx
