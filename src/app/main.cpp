@@ -1,0 +1,15 @@
+// Entry of setup.exe: builds the real platform and window system and hands over to
+// start_program. Everything else lives in the jev_app library, which the tests link.
+#include "app/program.h"
+#include "platform/win32/ui_window_system_win32.h"
+#include "platform/win32/win32_platform.h"
+
+extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* command_line,
+                                  int show);
+
+extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
+  jev::platform::win32::Win32Platform backend;
+  jev::platform::win32::Win32WindowSystem windows;
+  jev::platform::Platform platform = backend.platform();
+  return jev::app::start_program(platform, windows);
+}
