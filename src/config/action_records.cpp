@@ -61,7 +61,9 @@ RunRecord read_run(const Source& source, std::string_view section, int i) {
 
 // A double quote, "%InstallPath%", a backslash, the relative path and a double quote.
 std::string quoted_install_command(std::string_view relative) {
-  return "\"" + std::string(k_var_install_path) + "\\" + std::string(relative) + "\"";
+  std::string command = "\"";
+  command.append(k_var_install_path).append("\\").append(relative).append("\"");
+  return command;
 }
 
 }  // namespace
@@ -85,8 +87,9 @@ void add_finish_option(State& state, std::string caption, std::string command, b
 }
 
 std::string finish_web_address(std::string_view address) {
-  if (address.substr(0, 4) == "http") return std::string(address);
-  return "http://" + std::string(address);
+  std::string web(address.substr(0, 4) == "http" ? "" : "http://");
+  web.append(address);
+  return web;
 }
 
 void read_finish_options(State& state, platform::FileSystem& files) {

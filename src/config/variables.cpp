@@ -3,7 +3,6 @@
 // follow, while resource blocks go in last, in one pass, and are never searched.
 #include "config/variables.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/bytes.h"
@@ -215,58 +214,94 @@ std::string substitute_registry_items(std::string_view registry_items, std::stri
   return common::replace_all(items, name, value);
 }
 
+namespace {
+
+// The five texts the variables are expanded in.
+struct Buffers {
+  std::string data_ini;
+  std::string registry_items;
+  std::string plugin_list;
+  std::string interface_texts;
+  std::string exception_list;
+
+  template <typename Edit>
+  void for_each_text(Edit edit) {
+    edit(data_ini);
+    edit(plugin_list);
+    edit(interface_texts);
+    edit(exception_list);
+  }
+};
+
+std::string config_file(platform::FileSystem& files, const std::string& dir,
+                        std::string_view name) {
+  return read_file(files, dir + std::string(name));
+}
+
+// The four stored files as extracted, each followed by the separator.
+std::string uninstaller_files(platform::FileSystem& files, const std::string& dir,
+                              const std::string& plugin_list, const std::string& var_data) {
+  const std::string separator(k_uninstaller_data_separator);
+  return plugin_list + separator + config_file(files, dir, k_plugin_store_file) + separator +
+         var_data + separator + config_file(files, dir, k_variable_file) + separator;
+}
+
+Buffers load_buffers(platform::FileSystem& files, const std::string& dir) {
+  Buffers buffers;
+  buffers.data_ini = config_file(files, dir, k_data_ini_file);
+  const std::string packed = config_file(files, dir, k_registry_items_file);
+  if (!packed.empty()) buffers.registry_items = common::unpack_data(packed);
+  buffers.plugin_list = config_file(files, dir, k_plugin_list_file);
+  buffers.interface_texts = common::des_decrypt_text(
+      config_file(files, dir, k_interface_texts_file), JEV_GUITEXT_PASSWORD);
+  buffers.exception_list =
+      common::des_decrypt_text(config_file(files, dir, k_exception_list_file), JEV_EXCEPT_PASSWORD);
+  return buffers;
+}
+
+void substitute_variable(Buffers& buffers, const std::string& name, const std::string& value) {
+  buffers.registry_items = substitute_registry_items(buffers.registry_items, name, value);
+  buffers.for_each_text([&](std::string& text) { text = common::replace_all(text, name, value); });
+}
+
+void write_back(platform::FileSystem& files, const std::string& dir, const Buffers& buffers) {
+  write_file(files, dir + std::string(k_data_ini_file), buffers.data_ini);
+  write_file(files, dir + std::string(k_plugin_list_file), buffers.plugin_list);
+  write_file(files, dir + std::string(k_interface_texts_file), buffers.interface_texts);
+  write_file(files, dir + std::string(k_exception_list_file), buffers.exception_list);
+}
+
+}  // namespace
+
 void expand_variables(State& state, platform::Platform& platform) {
   if (state.config_dir.empty()) return;
   platform::FileSystem& files = platform.files;
-  const std::string dir = state.config_dir;
+  const std::string& dir = state.config_dir;
   const IniFile variables = IniFile::load(files, dir + std::string(k_variable_file));
   const std::vector<std::string> names = variables.section_names();
   if (names.empty()) return;
 
-  std::string data_ini = read_file(files, dir + std::string(k_data_ini_file));
-  const std::string registry_packed = read_file(files, dir + std::string(k_registry_items_file));
-  std::string registry_items =
-      registry_packed.empty() ? std::string() : common::unpack_data(registry_packed);
-  std::string plugin_list = read_file(files, dir + std::string(k_plugin_list_file));
-  const std::string var_data = read_file(files, dir + std::string(k_var_data_file));
-
-  const std::string separator(k_uninstaller_data_separator);
-  state.uninstaller_data = common::to_bytes(
-      plugin_list + separator + read_file(files, dir + std::string(k_plugin_store_file)) +
-      separator + var_data + separator + read_file(files, dir + std::string(k_variable_file)) +
-      separator);
-
-  std::string interface_texts = common::des_decrypt_text(
-      read_file(files, dir + std::string(k_interface_texts_file)), JEV_GUITEXT_PASSWORD);
-  std::string exception_list = common::des_decrypt_text(
-      read_file(files, dir + std::string(k_exception_list_file)), JEV_EXCEPT_PASSWORD);
+  Buffers buffers = load_buffers(files, dir);
+  const std::string var_data = config_file(files, dir, k_var_data_file);
+  state.uninstaller_data =
+      common::to_bytes(uninstaller_files(files, dir, buffers.plugin_list, var_data));
 
   std::vector<std::string> placeholders;
   std::vector<std::string> blocks;
   for (const std::string& name : names) {
-    std::string value = builtin_variable_value(name, state, platform)
-                            .value_or(variables.value(name, k_variable_value_key));
+    const std::string value = builtin_variable_value(name, state, platform)
+                                  .value_or(variables.value(name, k_variable_value_key));
     if (is_resource_placeholder(value)) {
       placeholders.push_back(value);
       blocks.push_back(resource_block(var_data, value));
     }
-    data_ini = common::replace_all(data_ini, name, value);
-    registry_items = substitute_registry_items(registry_items, name, value);
-    plugin_list = common::replace_all(plugin_list, name, value);
-    interface_texts = common::replace_all(interface_texts, name, value);
-    exception_list = common::replace_all(exception_list, name, value);
+    substitute_variable(buffers, name, value);
   }
-  data_ini = replace_placeholders(data_ini, placeholders, blocks);
-  registry_items = replace_placeholders(registry_items, placeholders, blocks);
-  plugin_list = replace_placeholders(plugin_list, placeholders, blocks);
-  interface_texts = replace_placeholders(interface_texts, placeholders, blocks);
-  exception_list = replace_placeholders(exception_list, placeholders, blocks);
-  state.registry_data = common::to_bytes(registry_items);
-
-  write_file(files, dir + std::string(k_data_ini_file), data_ini);
-  write_file(files, dir + std::string(k_plugin_list_file), plugin_list);
-  write_file(files, dir + std::string(k_interface_texts_file), interface_texts);
-  write_file(files, dir + std::string(k_exception_list_file), exception_list);
+  buffers.registry_items = replace_placeholders(buffers.registry_items, placeholders, blocks);
+  buffers.for_each_text(
+      [&](std::string& text) { text = replace_placeholders(text, placeholders, blocks); });
+  state.registry_data = common::to_bytes(buffers.registry_items);
+  write_back(files, dir, buffers);
 }
 
 }  // namespace jev::config
