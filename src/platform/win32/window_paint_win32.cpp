@@ -12,7 +12,10 @@ namespace {
 using Gdiplus::Color;
 using Gdiplus::RectF;
 
-constexpr wchar_t k_font_face[] = L"\x5FAE\x8F6F\x96C5\x9ED1";  // Microsoft YaHei
+// Microsoft YaHei first; the others are Chinese faces of older or other systems.
+constexpr const wchar_t* k_font_faces[] = {
+    L"\x5FAE\x8F6F\x96C5\x9ED1", L"Microsoft YaHei", L"SimHei", L"SimSun",
+    L"WenQuanYi Micro Hei",      L"Noto Sans CJK SC"};
 constexpr float k_header_height = 282.0f;  // where the page area begins in the main window
 
 const Color k_accent(255, 0x2B, 0x7C, 0xE9);
@@ -23,6 +26,7 @@ const Color k_text(255, 0x33, 0x33, 0x33);
 // Text is drawn with GDI rather than GDI+: GDI falls back to a font that has the glyphs when
 // the face is missing, so Chinese texts show on systems without "微软雅黑" as well.
 struct TextStyle {
+  const wchar_t* face = nullptr;
   float points = 9.0f;
   bool bold = false;
   bool centred = false;
@@ -48,7 +52,7 @@ void draw_text(Gdiplus::Graphics& g, const std::string& text, const RectF& r, co
       -static_cast<int>(style.points * static_cast<float>(::GetDeviceCaps(dc, LOGPIXELSY)) / 72.0f);
   HFONT font = ::CreateFontW(height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             ANTIALIASED_QUALITY, DEFAULT_PITCH, k_font_face);
+                             ANTIALIASED_QUALITY, DEFAULT_PITCH, style.face);
   HGDIOBJ old = ::SelectObject(dc, font);
   ::SetBkMode(dc, TRANSPARENT);
   UINT flags = DT_NOPREFIX | (style.centred ? DT_CENTER : DT_LEFT);
@@ -97,13 +101,15 @@ bool draw_picture(Gdiplus::Graphics& g, const Bytes& bytes, const RectF& r,
 }
 
 void paint_button(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
-                  PictureCache& pictures) {
+                  const PaintContext& context) {
+  PictureCache& pictures = context.pictures;
   const RectF r = rect_of(p);
   const auto index = static_cast<std::size_t>(state);
   if (draw_picture(g, p.skin[index], r, pictures) || draw_picture(g, p.skin[0], r, pictures)) {
     return;
   }
   TextStyle style;
+  style.face = context.face;
   style.points = std::clamp(static_cast<float>(p.screen.height) * 0.3f, 9.0f, 16.0f);
   style.centred = true;
   if (p.kind == ControlKind::picture_button) {
@@ -128,7 +134,8 @@ void paint_button(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
   draw_text(g, p.caption, r, Color(255, 255, 255, 255), style);
 }
 
-void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState state) {
+void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
+                     const PaintContext& context) {
   const RectF r = rect_of(p);
   const float box = 14.0f;
   const RectF mark(r.X + 2, r.Y + (r.Height - box) / 2, box, box);
@@ -142,15 +149,23 @@ void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState stat
   }
   const RectF text(r.X + box + 8, r.Y, std::max(0.0f, r.Width - box - 8), r.Height);
   TextStyle style;
+  style.face = context.face;
   style.single_line = true;
   draw_text(g, p.caption, text, k_text, style);
 }
 
-void paint_label(Gdiplus::Graphics& g, const ControlProps& p) {
+void paint_label(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
   TextStyle style;
+  style.face = context.face;
   style.points = p.text.custom ? static_cast<float>(p.text.font_size) : 9.0f;
   style.glow = p.text.custom && p.text.glow;
-  draw_text(g, p.caption, rect_of(p), p.text.custom ? colour_ref(p.text.colour) : k_text, style);
+  Color colour = k_text;
+  if (p.text.custom) {
+    colour = colour_ref(p.text.colour);
+  } else if (p.screen.y + p.screen.height <= context.header_bottom) {
+    colour = Color(255, 255, 255, 255);
+  }
+  draw_text(g, p.caption, rect_of(p), colour, style);
 }
 
 void paint_progress(Gdiplus::Graphics& g, const ControlProps& p, PictureCache& pictures) {
@@ -175,21 +190,45 @@ void paint_progress(Gdiplus::Graphics& g, const ControlProps& p, PictureCache& p
   }
 }
 
+int CALLBACK note_face(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
 }  // namespace
 
+const wchar_t* choose_font_face() {
+  HDC screen = ::GetDC(nullptr);
+  const wchar_t* chosen = k_font_faces[0];
+  for (const wchar_t* face : k_font_faces) {
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    ::lstrcpynW(query.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    ::EnumFontFamiliesExW(screen, &query, note_face, reinterpret_cast<LPARAM>(&found), 0);
+    if (found) {
+      chosen = face;
+      break;
+    }
+  }
+  ::ReleaseDC(nullptr, screen);
+  return chosen;
+}
+
 void paint_control(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
-                   PictureCache& pictures) {
+                   const PaintContext& context) {
+  PictureCache& pictures = context.pictures;
   switch (p.kind) {
     case ControlKind::button:
     case ControlKind::super_button:
     case ControlKind::picture_button:
-      paint_button(g, p, state, pictures);
+      paint_button(g, p, state, context);
       break;
     case ControlKind::check_box:
-      paint_check_box(g, p, state);
+      paint_check_box(g, p, state, context);
       break;
     case ControlKind::label:
-      paint_label(g, p);
+      paint_label(g, p, context);
       break;
     case ControlKind::progress_bar:
       paint_progress(g, p, pictures);
@@ -206,7 +245,9 @@ void paint_control(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
 }
 
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
-                      const ControlProps* frame, const std::string& title, PictureCache& pictures) {
+                      const ControlProps* frame, const std::string& title,
+                      const PaintContext& context) {
+  PictureCache& pictures = context.pictures;
   const RectF all(0, 0, static_cast<float>(width), static_cast<float>(height));
   if (dialog) {
     Gdiplus::SolidBrush face(colour_ref(::GetSysColor(COLOR_BTNFACE)));
@@ -223,6 +264,8 @@ void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
     Gdiplus::SolidBrush page(Color(255, 0xF4, 0xF6, 0xF9));
     g.FillRectangle(&page, RectF(0, k_header_height, all.Width, all.Height - k_header_height));
     TextStyle style;
+    style.face = context.face;
+    style.face = context.face;
     style.points = 15.0f;
     style.bold = true;
     draw_text(g, title, RectF(24, 28, all.Width - 48, 40), Color(255, 255, 255, 255), style);
@@ -251,7 +294,11 @@ void Win32Window::paint() {
     for (const auto& c : controls_) {
       if (c->props.kind == ControlKind::frame) frame = &c->props;
     }
-    paint_background(g, width, height, spec_.dialog_frame, frame, title_, pictures_);
+    const bool default_header =
+        !spec_.dialog_frame && (frame == nullptr || !pictures_.get(frame->picture));
+    const PaintContext context{pictures_, face_,
+                               default_header ? static_cast<int>(k_header_height) : 0};
+    paint_background(g, width, height, spec_.dialog_frame, frame, title_, context);
     // Decorative frames lie under everything else.
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& c : controls_) {
@@ -263,7 +310,7 @@ void Win32Window::paint() {
           state = DrawState::pressed;
         else if (p.name == hot_)
           state = DrawState::hot;
-        paint_control(g, p, state, pictures_);
+        paint_control(g, p, state, context);
       }
     }
   }

@@ -84,9 +84,10 @@ Win32Window::Win32Window(const WindowSpec& spec, WindowEvents& events, PictureCa
                             spec.place.x, spec.place.y, spec.place.width, spec.place.height,
                             nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
   created_ = hwnd_ != nullptr;
+  face_ = choose_font_face();
   edit_font_ = ::CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                             DEFAULT_PITCH, L"\x5FAE\x8F6F\x96C5\x9ED1");  // Microsoft YaHei
+                             DEFAULT_PITCH, face_);
 }
 
 Win32Window::~Win32Window() {

@@ -80,6 +80,7 @@ class Win32Window : public Window {
   bool tracking_ = false;
   bool setting_text_ = false;
   HCURSOR cursor_ = nullptr;
+  const wchar_t* face_ = nullptr;
   HFONT edit_font_ = nullptr;
   HICON icons_[2] = {nullptr, nullptr};
 };
@@ -87,9 +88,19 @@ class Win32Window : public Window {
 // Registers the window class of skinned windows (once per process; later calls do nothing).
 bool register_skinned_window_class();
 
+// What every drawing call needs besides the control.
+struct PaintContext {
+  PictureCache& pictures;
+  const wchar_t* face;  // font face of all texts
+  int header_bottom;    // labels above this line stand on the dark default header (0: none)
+};
+
+// The font face for texts: "微软雅黑" when the system has it, else a Chinese face it has.
+const wchar_t* choose_font_face();
+
 // Draws one control (not edit boxes, containers or timers) into `g`.
 void paint_control(Gdiplus::Graphics& g, const ControlProps& props, DrawState state,
-                   PictureCache& pictures);
+                   const PaintContext& context);
 // Draws the window's background: the skin surface's picture, or the default look.
 // `width` x `height` is the client area; `dialog` selects the plain dialog face.
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
