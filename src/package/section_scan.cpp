@@ -41,6 +41,22 @@ void keep_tail(Bytes& buf, std::size_t keep) {
   if (buf.size() > keep) buf.erase(buf.begin(), buf.end() - static_cast<std::ptrdiff_t>(keep));
 }
 
+// Reads the next `count` bytes straight onto the end of `buf`; false when none could be read.
+// Reading in place (into capacity reserved once) keeps one chunk in memory, not two.
+bool append_chunk(platform::File& file, Bytes& buf, std::int64_t count) {
+  const std::size_t old_size = buf.size();
+  buf.resize(old_size + static_cast<std::size_t>(count));
+  std::size_t done = 0;
+  while (done < static_cast<std::size_t>(count)) {
+    std::int64_t got =
+        file.read(buf.data() + old_size + done, static_cast<std::size_t>(count) - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  buf.resize(old_size + done);
+  return done > 0;
+}
+
 void report_progress(const Io& io, const ProgressCallback& progress, std::int64_t chunk_at,
                      std::int64_t size) {
   if (!progress) return;
@@ -59,12 +75,11 @@ ScanOutcome scan_section_forward(const Io& io, const std::string& path, std::str
   const Bytes start_m = on_disk(start);
   const Bytes end_m = on_disk(end);
   Bytes buf;  // overlap kept from the previous chunk, then the current chunk
+  buf.reserve(static_cast<std::size_t>(std::min(options.chunk_size, size)) +
+              std::max(start_m.size(), end_m.size()));
   bool in_section = false;
   for (std::int64_t chunk_at = 0; chunk_at < size; chunk_at += options.chunk_size) {
-    Bytes chunk = read_file_bytes(*file, std::min(options.chunk_size, size - chunk_at));
-    if (chunk.empty()) break;
-    buf.insert(buf.end(), chunk.begin(), chunk.end());
-    Bytes().swap(chunk);
+    if (!append_chunk(*file, buf, std::min(options.chunk_size, size - chunk_at))) break;
     if (!in_section) {
       auto at = find_first(buf, 0, start_m);
       if (!at) {
@@ -98,13 +113,16 @@ std::optional<SectionSpan> locate_section_backward(const Io& io, const std::stri
   const Bytes start_m = on_disk(start);
   const std::size_t overlap = std::max(end_m.size(), start_m.size()) - 1;
   Bytes carry;  // the first bytes of the chunk after this one
+  Bytes buf;    // this chunk, then the carry
+  buf.reserve(static_cast<std::size_t>(std::min(options.chunk_size, size)) + overlap);
   std::optional<std::int64_t> end_at;
   std::optional<std::int64_t> start_at;
   for (std::int64_t window_end = size; window_end > 0 && !start_at;
        window_end -= options.chunk_size) {
     std::int64_t chunk_at = std::max<std::int64_t>(0, window_end - options.chunk_size);
     if (!seek_file_handle(*file, 0, chunk_at)) return std::nullopt;
-    Bytes buf = read_file_bytes(*file, window_end - chunk_at);
+    buf.clear();
+    append_chunk(*file, buf, window_end - chunk_at);
     if (static_cast<std::int64_t>(buf.size()) != window_end - chunk_at) return std::nullopt;
     buf.insert(buf.end(), carry.begin(), carry.end());
     // Taken from the joined buffer: a chunk may be shorter than a marker.
@@ -161,12 +179,10 @@ std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& p
   if (!file) return std::nullopt;
   const Bytes needle = on_disk(marker);
   Bytes buf;
+  buf.reserve(static_cast<std::size_t>(std::min(options.chunk_size, size)) + needle.size());
   std::int64_t buf_at = 0;  // file offset of buf[0]
   for (std::int64_t chunk_at = 0; chunk_at < size; chunk_at += options.chunk_size) {
-    Bytes chunk = read_file_bytes(*file, std::min(options.chunk_size, size - chunk_at));
-    if (chunk.empty()) break;
-    buf.insert(buf.end(), chunk.begin(), chunk.end());
-    Bytes().swap(chunk);
+    if (!append_chunk(*file, buf, std::min(options.chunk_size, size - chunk_at))) break;
     if (auto at = find_first(buf, 0, needle)) return buf_at + static_cast<std::int64_t>(*at);
     std::size_t before = buf.size();
     keep_tail(buf, needle.size() - 1);

@@ -1,8 +1,8 @@
 // The chunked scans behind the section readers and the image copy, with the chunk size as a
 // parameter (the readers use 15 MiB, the image copy 5 MiB, tests a few bytes). Consecutive
 // chunks overlap by one marker length less one byte, so a marker that straddles a chunk border
-// is found like any other. Memory: one chunk plus that overlap (two chunks while a chunk is
-// joined to the overlap), plus the section content where it is returned in memory.
+// is found like any other. Memory: one chunk plus that overlap, read in place, plus the section
+// content where it is returned in memory.
 #pragma once
 
 #include <cstdint>
