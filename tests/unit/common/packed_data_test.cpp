@@ -26,7 +26,7 @@ std::string packed(std::uint32_t length, const std::string& stream) {
 
 TEST(PackedData, RoundTrip) {
   for (const std::string& data : {std::string("x"), std::string(100000, 'a'),
-                                 std::string("[reg]\r\n\xD6\xD0\xCE\xC4=1\r\n")}) {
+                                  std::string("[reg]\r\n\xD6\xD0\xCE\xC4=1\r\n")}) {
     const std::string p = pack_data(data);
     ASSERT_EQ(p.substr(0, 4), "\x0D\x0F\x3E\x03");
     EXPECT_EQ(unpack_data(p), data);
