@@ -239,5 +239,19 @@ TEST_F(PayloadCopy, NoPackagingModeKeepsThePackage) {
   EXPECT_TRUE(view.calls.empty());
 }
 
+TEST_F(PayloadCopy, WithoutConfigurationNothingIsReadFromTheCurrentDirectory) {
+  write_package("inner");
+  state.config_dir.clear();
+  state.payload_path = state.own_path;
+  ASSERT_TRUE(fake.files.write_text(
+      "C:\\data.ini",
+      testing::ini_section(k_main_section, {{std::string(k_key_packaging_mode), "7z-0"},
+                                            {std::string(k_key_volume_count), "1"}})));
+  prepare_payload(state, platform, view);
+  EXPECT_EQ(state.payload_path, state.own_path);
+  EXPECT_TRUE(view.calls.empty());
+  EXPECT_TRUE(fake.interaction.message_boxes.empty());
+}
+
 }  // namespace
 }  // namespace jev::config
