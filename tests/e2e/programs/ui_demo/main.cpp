@@ -1,7 +1,8 @@
 // Opens the wizard's main window in its default look (no skin from a package) on one page,
 // or the unpacking window, and ends after a timer. Arguments: the page (1-4, 5 for the
 // licence view, 6 for the unpacking window) and the time to stay open in milliseconds.
-// Prints the caption of the published callback window and the main window handle.
+// Prints the main window handle at start and, at the end, the state of the licence box and
+// whether page 2 is shown, so that a script can drive it with real input.
 #include <cstdio>
 #include <cwchar>
 
@@ -90,5 +91,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::fflush(stdout);
   windows.start_timer(static_cast<std::uint32_t>(stay_ms), [&] { windows.quit(0); });
-  return windows.run_message_loop();
+  const int code = windows.run_message_loop();
+  // What the user's input changed, for the test script.
+  std::printf("licence %d page2 %d\n", main.form().value(ui::k_licence_box),
+              main.form().visible(ui::k_path_edit) ? 1 : 0);
+  return code;
 }
