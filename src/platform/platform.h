@@ -150,6 +150,8 @@ class Registry {
                             RegView view) = 0;
   // Deletes a key with everything below it.
   virtual bool delete_key(RegRoot root, const std::string& key, RegView view) = 0;
+  // Creates a key (and the keys above it); true when it exists afterwards.
+  virtual bool create_key(RegRoot root, const std::string& key, RegView view) = 0;
   virtual bool key_exists(RegRoot root, const std::string& key, RegView view) = 0;
   virtual std::vector<std::string> sub_keys(RegRoot root, const std::string& key, RegView view) = 0;
   // The 64-bit scope's system calls, looked up at run time. disable returns false when the

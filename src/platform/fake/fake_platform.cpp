@@ -29,7 +29,11 @@ FakePlatform::FakePlatform() : FakePlatform(make_temp_root()) {
 }
 
 FakePlatform::FakePlatform(fs::path root)
-    : files(prepared(root)), registry(facts), system(facts), shell(files), root_(std::move(root)) {
+    : files(prepared(root)),
+      registry(facts),
+      system(facts),
+      shell(files, registry),
+      root_(std::move(root)) {
   apply_facts();
 }
 

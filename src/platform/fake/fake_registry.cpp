@@ -145,6 +145,11 @@ bool FakeRegistry::delete_key(RegRoot root, const std::string& key, RegView view
   return node && node->children.erase(fold(names.back())) == 1;
 }
 
+bool FakeRegistry::create_key(RegRoot root, const std::string& key, RegView view) {
+  note_call();
+  return create(root, key, view) != nullptr;
+}
+
 bool FakeRegistry::key_exists(RegRoot root, const std::string& key, RegView view) {
   note_call();
   return find(root, key, view) != nullptr;

@@ -29,6 +29,7 @@ class FakeRegistry : public Registry {
   bool delete_value(RegRoot root, const std::string& key, const std::string& name,
                     RegView view) override;
   bool delete_key(RegRoot root, const std::string& key, RegView view) override;
+  bool create_key(RegRoot root, const std::string& key, RegView view) override;
   bool key_exists(RegRoot root, const std::string& key, RegView view) override;
   std::vector<std::string> sub_keys(RegRoot root, const std::string& key, RegView view) override;
   bool disable_fs_redirection(void** saved) override;

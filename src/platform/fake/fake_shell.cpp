@@ -1,6 +1,8 @@
 // Recorded shell services of the fake backend; links become small text files.
 #include "platform/fake/fake_shell.h"
 
+#include "platform/fake/fake_reg_import.h"
+
 namespace jev::platform::fake {
 namespace {
 
@@ -43,7 +45,10 @@ std::optional<std::string> FakeShell::browse_for_folder(const std::string& title
 
 bool FakeShell::import_reg_file(const std::string& path) {
   imports.push_back(path);
-  return import_handler ? import_handler(path) : import_result;
+  if (import_handler) return import_handler(path);
+  if (import_result) return *import_result;
+  auto text = files_.read_text(path);
+  return text && apply_reg_file(*text, registry_, RegView::view_64);
 }
 
 std::string FakeShell::module_string(const std::string& module, int id) {

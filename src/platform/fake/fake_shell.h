@@ -23,14 +23,16 @@ struct BrowseCall {
 
 class FakeShell : public Shell {
  public:
-  // `files` is owned by the caller and outlives this object.
-  explicit FakeShell(FakeFileSystem& files) : files_(files) {}
+  // `files` and `registry` are owned by the caller and outlive this object.
+  FakeShell(FakeFileSystem& files, Registry& registry) : files_(files), registry_(registry) {}
 
   // Fails like the system when the link's folder is missing or the path is invalid.
   bool create_link(const ShellLink& link) override;
   bool invoke_verb(const std::string& file, const std::string& verb_name) override;
   std::optional<std::string> browse_for_folder(const std::string& title,
                                                const std::string& start) override;
+  // Applies the file to the registry in the 64-bit view (regedit of a 64-bit Windows is a
+  // 64-bit program; on 32-bit Windows there is one view), unless scripted otherwise.
   bool import_reg_file(const std::string& path) override;
   // From `module_strings` (module name compared without case); empty when not scripted.
   std::string module_string(const std::string& module, int id) override;
@@ -44,13 +46,15 @@ class FakeShell : public Shell {
   std::vector<BrowseCall> browses;
   std::deque<std::optional<std::string>> browse_answers;  // empty queue: cancelled
   std::vector<std::string> imports;
-  // Used when set (it may write the fake registry); otherwise `import_result`.
+  // Used instead of the import when set; `import_result`, when set, is returned without
+  // importing anything.
   std::function<bool(const std::string& path)> import_handler;
-  bool import_result = true;
+  std::optional<bool> import_result;
   std::map<std::pair<std::string, int>, std::string> module_strings;  // (module, id) -> text
 
  private:
   FakeFileSystem& files_;
+  Registry& registry_;
 };
 
 }  // namespace jev::platform::fake

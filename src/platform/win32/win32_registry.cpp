@@ -193,6 +193,16 @@ bool Win32Registry::delete_key(RegRoot root, const std::string& key, RegView vie
   return delete_tree(parent.get(), name, view_flag(view));
 }
 
+bool Win32Registry::create_key(RegRoot root, const std::string& key, RegView view) {
+  HKEY raw = nullptr;
+  LONG rc =
+      ::RegCreateKeyExW(root_key(root), wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_QUERY_VALUE | view_flag(view), nullptr, &raw, nullptr);
+  if (rc != ERROR_SUCCESS) return false;
+  ::RegCloseKey(raw);
+  return true;
+}
+
 bool Win32Registry::key_exists(RegRoot root, const std::string& key, RegView view) {
   OpenKey k(open_raw(root, key, KEY_QUERY_VALUE, view), false);
   return static_cast<bool>(k);

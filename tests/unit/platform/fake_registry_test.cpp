@@ -130,5 +130,46 @@ TEST(FakeRegistry, RedirectionAnswersAsTheSystemDoesUnlessScripted) {
   }
 }
 
+TEST(FakeRegistry, RegFilesAreImportedLikeRegedit) {
+  FakePlatform fake;
+  Registry& reg = fake.registry;
+  reg.write_value(k_hkcu, "Software\\Old\\Sub", "v", sz("x"), RegView::view_64);
+  reg.write_value(k_hkcu, "Software\\App", "gone", sz("x"), RegView::view_64);
+  // GBK texts; "乗" has the trail byte 0x5C inside a quoted text.
+  const std::string file =
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\App]\r\n"
+      "\"Path\"=\"C:\\\\Program Files\\\\App\"\r\n"
+      "@=\"\xD6\xD0\x81\x5C\"\r\n"
+      "\"Count\"=dword:0000002a\r\n"
+      "\"Bin\"=hex:01,02,\\\r\n  03\r\n"
+      "\"Multi\"=hex(7):61,00,00\r\n"
+      "; a comment\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Empty]\r\n"
+      "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
+      "[HKEY_CURRENT_USER\\Software\\App]\r\n"
+      "\"gone\"=-\r\n";
+  ASSERT_TRUE(fake.files.write_text("C:\\t\\JEV.reg", file));
+  ASSERT_TRUE(fake.shell.import_reg_file("C:\\t\\JEV.reg"));
+  const std::string app = "SOFTWARE\\App";
+  EXPECT_EQ(reg.read_value(k_hklm, app, "Path", RegView::view_64)->data,
+            sz("C:\\Program Files\\App").data);
+  EXPECT_FALSE(reg.read_value(k_hklm, app, "Path", RegView::view_32));
+  EXPECT_EQ(reg.read_value(k_hklm, app, "", RegView::view_64)->data, sz("\xD6\xD0\x81\x5C").data);
+  EXPECT_EQ(reg.read_value(k_hklm, app, "Count", RegView::view_64)->data, (Bytes{42, 0, 0, 0}));
+  auto bin = reg.read_value(k_hklm, app, "Bin", RegView::view_64);
+  EXPECT_EQ(bin->type, RegType::binary);
+  EXPECT_EQ(bin->data, (Bytes{1, 2, 3}));
+  EXPECT_EQ(reg.read_value(k_hklm, app, "Multi", RegView::view_64)->type, RegType::multi_sz);
+  EXPECT_TRUE(reg.key_exists(k_hkcu, "Software\\Empty", RegView::view_64));
+  EXPECT_FALSE(reg.key_exists(k_hkcu, "Software\\Old", RegView::view_64));
+  EXPECT_FALSE(reg.read_value(k_hkcu, "Software\\App", "gone", RegView::view_64));
+
+  ASSERT_TRUE(fake.files.write_text("C:\\t\\bad.reg", "[HKEY_CURRENT_USER\\X]\r\n\"a\"=\"b\"\r\n"));
+  EXPECT_FALSE(fake.shell.import_reg_file("C:\\t\\bad.reg"));  // no header: nothing applied
+  EXPECT_FALSE(reg.key_exists(k_hkcu, "X", RegView::view_64));
+  EXPECT_FALSE(fake.shell.import_reg_file("C:\\t\\missing.reg"));
+}
+
 }  // namespace
 }  // namespace jev::platform::fake
