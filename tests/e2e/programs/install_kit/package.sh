@@ -1,0 +1,67 @@
+# Helpers of the install end-to-end tests (sourced after tests/e2e/lib/wine.sh): the host tools,
+# the installer image, and packages built with tools/pack from a payload directory and a
+# data.ini written in UTF-8 here and stored in GBK.
+#
+#   kit_require                 fails unless pack, 7zz and the win64 setup.exe are built
+#   kit_payload DIR             writes the sample payload (Chinese names, a nested folder,
+#                               an empty file, a 1 MiB binary) into DIR
+#   kit_config DIR KEY=VALUE... writes DIR/data.ini: section 木鱼软件安装配置 with the given
+#                               keys (UTF-8 names and values, converted to GBK); a key of the
+#                               form [Section]key goes to that section
+#   kit_pack PAYLOAD CONFIG OUT builds a package with tools/pack (PAYLOAD: directory or .7z)
+
+JEV_HOST_BUILD=${JEV_HOST_BUILD:-$JEV_ROOT/build/host}
+KIT_PACK=$JEV_HOST_BUILD/tools/pack/pack
+KIT_SETUP=$JEV_WIN64_BUILD/src/app/setup.exe
+
+kit_require() {
+  [ -x "$KIT_PACK" ] || wine_fail "package builder not built: $KIT_PACK (./run build)"
+  command -v 7zz >/dev/null || wine_fail "7zz not found (install the 7zip package)"
+  [ -f "$KIT_SETUP" ] || wine_fail "setup.exe of the win64 build missing: $KIT_SETUP"
+  command -v iconv >/dev/null || wine_fail "iconv not found"
+}
+
+kit_payload() {
+  local dir=$1
+  mkdir -p "$dir/程序/资料" "$dir/empty dir"
+  printf 'hello from the demo\r\n' >"$dir/readme.txt"
+  printf '主程序\n' >"$dir/程序/主程序.exe"
+  printf '%s\n' '数据 data 1' >"$dir/程序/资料/数据.txt"
+  : >"$dir/程序/空文件.dat"
+  head -c 1048576 /dev/urandom >"$dir/程序/blob.bin"
+}
+
+kit_config() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  local main='木鱼软件安装配置' entry section key value
+  declare -A sections=()
+  local order=("$main")
+  sections[$main]=""
+  for entry in "$@"; do
+    key=${entry%%=*}
+    value=${entry#*=}
+    section=$main
+    if [[ $key == \[*\]* ]]; then
+      section=${key#[}
+      section=${section%%]*}
+      key=${key#*]}
+    fi
+    if [ -z "${sections[$section]+set}" ]; then
+      order+=("$section")
+      sections[$section]=""
+    fi
+    sections[$section]+="$key=$value"$'\r\n'
+  done
+  {
+    for section in "${order[@]}"; do
+      printf '[%s]\r\n%s' "$section" "${sections[$section]}"
+    done
+  } | iconv -f UTF-8 -t GBK >"$dir/data.ini"
+}
+
+kit_pack() {
+  "$KIT_PACK" build --image "$KIT_SETUP" --payload "$1" --config "$2" --key 4a4556 -o "$3" ||
+    wine_fail "pack build failed for $3"
+}
