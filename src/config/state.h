@@ -50,8 +50,8 @@ struct State {
   // ---- start-up: mode and paths
   int run_mode = k_mode_none;
   Texts launch_args;
-  std::string own_path;  // full path of the running executable
-  std::string run_dir;   // its directory, without trailing backslash
+  std::string own_path;    // full path of the running executable
+  std::string run_dir;     // its directory, without trailing backslash
   std::string config_dir;  // ends with a backslash when set
   std::string payload_path;
   std::string config_password;
@@ -119,8 +119,8 @@ struct State {
   std::string license_text;
   std::string uninstall_mode_setting;
   std::vector<std::string> finish_option_boxes;  // control names, one per finish option
-  bool install_started = false;                   // an installation runs at most once
-  std::string safe_password;                      // key safe: the payload password by default
+  bool install_started = false;                  // an installation runs at most once
+  std::string safe_password;                     // key safe: the payload password by default
 };
 
 }  // namespace jev::config
