@@ -87,8 +87,10 @@ class lzma_decoder {
     len_probs rep_len;
   };
 
-  unsigned decode_len(range_decoder& rc, len_probs& p, unsigned pos_state);
-  std::uint32_t decode_distance(range_decoder& rc, unsigned len);
+  // Inlined into decode so that the range coder stays in registers.
+  [[gnu::always_inline]] inline unsigned decode_len(range_decoder& rc, len_probs& p,
+                                                    unsigned pos_state);
+  [[gnu::always_inline]] inline std::uint32_t decode_distance(range_decoder& rc, unsigned len);
   void grow();
 
   std::unique_ptr<std::uint8_t[]> win_;
