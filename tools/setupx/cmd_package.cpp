@@ -219,7 +219,10 @@ int cmd_info(const Arguments& args) {
 int cmd_config(const Arguments& args) {
   auto parsed = parse(args);
   if (!parsed) return print_usage();
-  if (parsed->output.empty()) return fail("-o DIR is required");
+  if (parsed->output.empty()) {
+    std::fputs("setupx: -o DIR is required\n", stderr);
+    return k_exit_usage;
+  }
   Session s;
   std::string error;
   std::optional<std::string> password = config_password(s, *parsed, error);

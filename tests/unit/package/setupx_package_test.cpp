@@ -96,7 +96,7 @@ TEST_F(SetupxPackage, DamagedPackagesSayWhatIsMissing) {
     EXPECT_NE(slurp(dir / "out.txt").find(c.message), std::string::npos)
         << c.name << ": " << slurp(dir / "out.txt");
   }
-  EXPECT_EQ(setupx({"config", (dir / "package.exe").string()}, dir / "out.txt"), 2);
+  EXPECT_EQ(setupx({"config", (dir / "package.exe").string()}, dir / "out.txt"), 1);
 }
 
 }  // namespace
