@@ -20,9 +20,12 @@ void put_u16(DibImage::Bytes& out, std::size_t at, std::uint16_t v) {
   out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// Palette entry: blue, green, red, 0.
-void add_entry(DibImage::Bytes& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  palette.insert(palette.end(), {b, g, r, 0});
+// Palette entry `i`: blue, green, red, 0. The palette is sized beforehand.
+void set_entry(DibImage::Bytes& palette, std::size_t i, int r, int g, int b) {
+  palette[4 * i] = static_cast<std::uint8_t>(b);
+  palette[4 * i + 1] = static_cast<std::uint8_t>(g);
+  palette[4 * i + 2] = static_cast<std::uint8_t>(r);
+  palette[4 * i + 3] = 0;
 }
 
 // The 16 standard colours in the order of the system palette.
@@ -47,21 +50,21 @@ constexpr std::array<std::array<std::uint8_t, 3>, 16> k_colours_16 = {{
 
 }  // namespace
 
-DibImage::DibImage() {
-  add_entry(palette_2_, 0, 0, 0);
-  add_entry(palette_2_, 0xFF, 0xFF, 0xFF);
-  for (const auto& c : k_colours_16) add_entry(palette_16_, c[0], c[1], c[2]);
+DibImage::DibImage() : palette_2_(8, 0), palette_16_(64, 0), palette_256_(1024, 0) {
+  set_entry(palette_2_, 1, 0xFF, 0xFF, 0xFF);
+  for (std::size_t i = 0; i < k_colours_16.size(); ++i) {
+    const auto& c = k_colours_16[i];
+    set_entry(palette_16_, i, c[0], c[1], c[2]);
+    set_entry(palette_256_, i, c[0], c[1], c[2]);
+  }
   // 256 colours: the 16 standard ones, a 6 x 6 x 6 colour cube and 24 greys.
-  palette_256_ = palette_16_;
+  std::size_t i = k_colours_16.size();
   for (int r = 0; r < 6; ++r) {
     for (int g = 0; g < 6; ++g) {
-      for (int b = 0; b < 6; ++b) add_entry(palette_256_, r * 51, g * 51, b * 51);
+      for (int b = 0; b < 6; ++b) set_entry(palette_256_, i++, r * 51, g * 51, b * 51);
     }
   }
-  for (int i = 0; i < 24; ++i) {
-    const auto grey = static_cast<std::uint8_t>(8 + i * 10);
-    add_entry(palette_256_, grey, grey, grey);
-  }
+  for (int k = 0; k < 24; ++k, ++i) set_entry(palette_256_, i, 8 + k * 10, 8 + k * 10, 8 + k * 10);
 }
 
 int DibImage::palette_entries_for(int bits) {
