@@ -4,8 +4,7 @@
 #include "platform/win32/ui_window_system_win32.h"
 #include "platform/win32/win32_platform.h"
 
-extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* command_line,
-                                  int show);
+extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* command_line, int show);
 
 extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
   jev::platform::win32::Win32Platform backend;
