@@ -218,6 +218,11 @@ void Run::execute(const ExtractionPlan& plan) {
   total_ = plan.total_bytes;
   buffer_.resize(k_copy_buffer);
   for (const EntryFailure& refused : plan.refused) result_.failures.push_back(refused);
+  if (destination_.empty()) {
+    // An empty destination would put every entry at the root of the current drive.
+    result_.failures.push_back({std::string(), ErrorKind::write_error, "no destination given", 0});
+    throw StopRun{};
+  }
   ensure_directory_chain(destination_);
   for (const PlannedEntry& dir : plan.directories) {
     make_parents(dir);
@@ -254,6 +259,9 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
     result.stopped = true;
   } catch (const std::exception& e) {
     result.failures.push_back({std::string(), ErrorKind::damaged, e.what(), 0});
+    result.stopped = true;
+  } catch (...) {
+    result.failures.push_back({std::string(), ErrorKind::damaged, "unexpected failure", 0});
     result.stopped = true;
   }
   if (progress)

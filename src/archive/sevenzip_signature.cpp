@@ -40,7 +40,8 @@ std::optional<StartHeader> parse_start_header(const std::uint8_t* bytes, std::ui
 
 std::optional<StartHeader> find_start_header(ArchiveSource& source) {
   const std::uint64_t size = source.size();
-  std::vector<std::uint8_t> block(k_scan_block + k_start_header_size);
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, k_scan_block + k_start_header_size)));
   for (std::uint64_t base = 0; base + k_start_header_size <= size; base += k_scan_block) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - base));

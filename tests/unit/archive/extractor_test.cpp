@@ -162,6 +162,15 @@ TEST_F(Extractor, UnwritableTargetNamesTheFileAndStops) {
   files_->lock("C:\\out\\dir\\b.txt", false);
 }
 
+TEST_F(Extractor, EmptyDestinationIsRefusedRatherThanTheDriveRoot) {
+  if (!have_tool()) return;
+  const ExtractResult result = extract_file(*files_, windows_path(sample()), {}, {}, nullptr);
+  EXPECT_FALSE(result.complete);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].kind, ErrorKind::write_error);
+  EXPECT_FALSE(files_->exists("C:\\a.txt"));
+}
+
 TEST_F(Extractor, WrongOrMissingPasswordFailsEachFileAndLeavesNoneBehind) {
   if (!have_tool()) return;
   const fs::path archive = sample("-m0=LZMA2 -ms=off -pright");
