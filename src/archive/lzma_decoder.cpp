@@ -23,6 +23,35 @@ constexpr std::size_t k_min_window = 4096;
 constexpr std::size_t k_first_allocation = 1u << 20;
 constexpr std::uint8_t k_next_after_literal[k_states] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
 
+// Copies `n` bytes from `dist` bytes back to win[pos..]; the source may wrap around the window
+// end and may overlap the destination (a run), which repeats its first `dist` bytes.
+[[gnu::always_inline]] inline void copy_match(std::uint8_t* win, std::size_t win_size,
+                                              std::size_t pos, std::size_t dist, std::size_t n) {
+  std::uint8_t* dst = win + pos;
+  if (pos < dist) {
+    // The source starts behind the window end: copy up to the end, then from the start.
+    const std::size_t src = pos + win_size - dist;
+    const std::size_t first = std::min(n, win_size - src);
+    // The source lies after the destination, so a forward copy (memmove) is right.
+    std::memmove(dst, win + src, first);
+    dst += first;
+    n -= first;
+    if (n == 0) return;
+    dist = static_cast<std::size_t>(dst - win);
+  }
+  const std::uint8_t* src = dst - dist;
+  if (dist >= n) {
+    std::memcpy(dst, src, n);
+  } else if (dist >= 8) {
+    // Overlapping by at least eight bytes: eight-byte steps still read only written bytes.
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
+    for (; i < n; ++i) dst[i] = src[i];
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
 void fill_probs(std::uint16_t* p, std::size_t count) {
   std::fill(p, p + count, k_prob_init);
 }
@@ -159,18 +188,7 @@ lzma_decoder::stop lzma_decoder::decode(std::size_t limit, const std::uint8_t*& 
     if (len > 0) {
       // Copy a match: distance rep0 + 1, already checked against the window.
       const std::size_t n = std::min<std::size_t>(len, limit - pos);
-      const std::size_t dist = std::size_t{rep0} + 1;
-      std::uint8_t* dst = win + pos;
-      if (pos >= dist) {
-        const std::uint8_t* src = dst - dist;
-        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-      } else {
-        std::size_t src = pos + win_size - dist;
-        for (std::size_t i = 0; i < n; ++i) {
-          dst[i] = win[src];
-          if (++src == win_size) src = 0;
-        }
-      }
+      copy_match(win, win_size, pos, std::size_t{rep0} + 1, n);
       pos += n;
       len -= static_cast<std::uint32_t>(n);
     }
@@ -188,8 +206,9 @@ lzma_decoder::stop lzma_decoder::decode(std::size_t limit, const std::uint8_t*& 
                                   (prev >> (8 - lc)));
       unsigned symbol = 1;
       if (state < k_lit_states) {
-        do symbol = (symbol << 1) | rc.bit(probs[symbol]);
-        while (symbol < 0x100);
+        // Eight bits, unrolled: the loop test costs as much as a bit here.
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bit(probs[symbol]);
       } else {
         unsigned match_byte = win[pos > rep0 ? pos - rep0 - 1 : pos + win_size - rep0 - 1];
         unsigned offs = 0x100;
