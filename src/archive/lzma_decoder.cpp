@@ -212,13 +212,14 @@ lzma_decoder::stop lzma_decoder::decode(std::size_t limit, const std::uint8_t*& 
       } else {
         unsigned match_byte = win[pos > rep0 ? pos - rep0 - 1 : pos + win_size - rep0 - 1];
         unsigned offs = 0x100;
-        do {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
           match_byte <<= 1;
           const unsigned match_bit = match_byte & offs;
           const unsigned b = rc.bit(probs[offs + match_bit + symbol]);
           symbol = (symbol << 1) | b;
           offs &= b ? match_bit : ~match_bit;
-        } while (symbol < 0x100);
+        }
       }
       win[pos++] = static_cast<std::uint8_t>(symbol);
       state = k_next_after_literal[state];

@@ -56,6 +56,7 @@ struct range_decoder {
   template <unsigned bits>
   [[gnu::always_inline]] inline unsigned tree(std::uint16_t* probs) {
     unsigned m = 1;
+#pragma GCC unroll 8
     for (unsigned i = 0; i < bits; ++i) m = (m << 1) | bit(probs[m]);
     return m - (1u << bits);
   }
