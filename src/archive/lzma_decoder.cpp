@@ -113,7 +113,10 @@ bool lzma_decoder::start_range(const std::uint8_t* data) {
 }
 
 void lzma_decoder::grow() {
-  const std::size_t new_cap = std::min(win_size_, std::max(cap_ * 2, k_first_allocation));
+  // One small block first, then the whole window at once: growing in steps left the freed
+  // steps resident in the heap (about a second window of peak memory), and untouched pages of
+  // the large block cost no memory until the output reaches them.
+  const std::size_t new_cap = cap_ == 0 ? std::min(win_size_, k_first_allocation) : win_size_;
   std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[new_cap]);
   if (pos_ > 0) std::memcpy(bigger.get(), win_.get(), pos_);
   win_ = std::move(bigger);

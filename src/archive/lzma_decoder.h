@@ -1,7 +1,7 @@
 // The LZMA symbol decoder with its sliding window, shared by the LZMA and LZMA2 streams.
 // Output is decoded into the window in large steps and then copied out by the stream's read;
-// the window grows on demand up to its size, so a small output never allocates a large
-// dictionary.
+// the window starts with one megabyte and takes its full size only once the output passes
+// that, so a small output never allocates a large dictionary.
 #pragma once
 
 #include <array>
