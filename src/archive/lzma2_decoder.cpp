@@ -39,23 +39,8 @@ class lzma2_stream final : public InStream {
         remaining_(unpack_size) {}
 
   std::size_t read(std::uint8_t* out, std::size_t count) override {
-    if (failed_) throw_damaged(k_name, "stream used after an error");
-    std::size_t done = 0;
-    try {
-      while (done < count) {
-        if (decoder_.pending() > 0) {
-          done += decoder_.take(out + done, count - done);
-        } else if (remaining_ == 0) {
-          break;
-        } else {
-          decode_step(count - done);
-        }
-      }
-    } catch (...) {
-      failed_ = true;
-      throw;
-    }
-    return done;
+    return read_from_window(decoder_, remaining_, failed_, k_name, out, count,
+                            [this](std::size_t want) { decode_step(want); });
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/input_buffer.h"
 #include "archive/range_decoder.h"
 
 namespace jev::archive {
@@ -110,5 +111,31 @@ class lzma_decoder {
   std::uint32_t range_ = 0;
   std::uint32_t code_ = 0;
 };
+
+// The read loop of the LZMA and LZMA2 streams: hands out what the window holds and runs
+// `decode_step(wanted)` until `count` bytes are out or `remaining` reaches 0. Any failure marks
+// the stream `failed`, so a later read cannot continue from a broken state.
+template <typename DecodeStep>
+std::size_t read_from_window(lzma_decoder& decoder, const std::uint64_t& remaining, bool& failed,
+                             const char* name, std::uint8_t* out, std::size_t count,
+                             DecodeStep decode_step) {
+  if (failed) throw_damaged(name, "stream used after an error");
+  std::size_t done = 0;
+  try {
+    while (done < count) {
+      if (decoder.pending() > 0) {
+        done += decoder.take(out + done, count - done);
+      } else if (remaining == 0) {
+        break;
+      } else {
+        decode_step(count - done);
+      }
+    }
+  } catch (...) {
+    failed = true;
+    throw;
+  }
+  return done;
+}
 
 }  // namespace jev::archive
