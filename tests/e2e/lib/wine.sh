@@ -328,25 +328,20 @@ exit 1 if $mode eq "key" || !defined $value;
 print "$value\n";
 '
 
-wine_reg_get() {
+# _wine_reg_lookup KEY NAME MODE: reads system.reg/user.reg for KEY (MODE value or key).
+_wine_reg_lookup() {
   local file section
   read -r file section < <(_wine_reg_file "$1")
   local rest=${1#*\\}
   [ "$rest" = "$1" ] && rest=
   case ${1%%\\*} in HKCR | HKEY_CLASSES_ROOT) rest="Software\\Classes\\$rest" ;; esac
   "$WINESERVER" -w
-  perl -e "$_wine_reg_perl" "$file" "$rest" "$2" value
+  perl -e "$_wine_reg_perl" "$file" "$rest" "$2" "$3"
 }
 
-wine_reg_key_exists() {
-  local file section
-  read -r file section < <(_wine_reg_file "$1")
-  local rest=${1#*\\}
-  [ "$rest" = "$1" ] && rest=
-  case ${1%%\\*} in HKCR | HKEY_CLASSES_ROOT) rest="Software\\Classes\\$rest" ;; esac
-  "$WINESERVER" -w
-  perl -e "$_wine_reg_perl" "$file" "$rest" "" key
-}
+wine_reg_get() { _wine_reg_lookup "$1" "$2" value; }
+
+wine_reg_key_exists() { _wine_reg_lookup "$1" "" key; }
 
 wine_screenshot() {
   [ -n "$WINE_DISPLAY" ] || wine_fail "wine_screenshot without an Xvfb screen (wine_run -x)"
