@@ -1,5 +1,5 @@
 // The 7z AES-256 coder: CBC decryption with a key derived from the password by iterated
-// SHA-256.
+// SHA-256 (derived once per password, salt and round count: see aes_key_cache.h).
 //
 // Properties: byte 0 bits 0-5 = log2 of the key rounds (0x3F: no hashing), bit 7 = a salt
 // follows, bit 6 = an IV follows; when either is set, byte 1 holds the extra salt size (high
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "archive/aes_key_cache.h"
 #include "archive/decoders.h"
 #include "archive/input_buffer.h"
 #include "common/aes_cbc.h"
@@ -149,8 +150,10 @@ std::unique_ptr<InStream> make_aes_decoder(std::unique_ptr<InStream> input,
   if (!context.password_given) {
     throw DecodeError(ErrorKind::wrong_password, "the data is encrypted and no password was given");
   }
-  return std::make_unique<aes_stream>(
-      std::move(input), derive_key(params, context.password_utf16le), params.iv, unpack_size);
+  const AesKey key =
+      aes_key_cache().get(params.rounds_power, params.salt, context.password_utf16le,
+                          [&] { return derive_key(params, context.password_utf16le); });
+  return std::make_unique<aes_stream>(std::move(input), key, params.iv, unpack_size);
 }
 
 }  // namespace jev::archive

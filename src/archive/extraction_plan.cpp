@@ -25,6 +25,11 @@ bool ends_with_separator(const std::string& text) {
   return last_is_separator;
 }
 
+// True when `name` starts at a root ("/x", "\\x"), which no entry may name.
+bool names_root(const std::u16string& name) {
+  return !name.empty() && (name[0] == u'/' || name[0] == u'\\');
+}
+
 void add_entry(ExtractionPlan& plan, const FileEntry& entry, std::size_t index,
                const EntryPath& path, bool flat) {
   PlannedEntry planned;
@@ -65,7 +70,11 @@ ExtractionPlan make_plan(const ArchiveDatabase& db, const ExtractOptions& option
     const FileEntry& entry = db.files[i];
     // Anti items mark deletions in update archives; extraction leaves them out.
     if (entry.is_anti || (entry.is_directory && options.flat)) continue;
-    if (!filter.selected(split_entry_name(entry.name))) continue;
+    const std::vector<std::u16string> parts = split_entry_name(entry.name);
+    // Some writers store the archive's root as a directory named "." (and other names with a
+    // leading "./"): such an entry is the destination itself, which exists already.
+    if (entry.is_directory && parts.empty() && !names_root(entry.name)) continue;
+    if (!filter.selected(parts)) continue;
     std::string reason;
     const auto path = make_entry_path(entry.name, reason);
     if (!path) {

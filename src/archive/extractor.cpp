@@ -1,8 +1,11 @@
 // Writing the planned entries: directories first, then files in archive order while each
 // folder's output streams through; times of directories last, since writing files into a
-// directory changes its own times.
+// directory changes its own times. Each file is written under a temporary name beside its
+// target and takes the target's place only once its data checked out, so a failed or stopped
+// run never leaves a half-written file and never destroys the file that was there before.
 #include "archive/extractor.h"
 
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -16,11 +19,61 @@ namespace jev::archive {
 namespace {
 
 constexpr std::size_t k_copy_buffer = 1u << 20;
+// Temporary names tried beside a target before the file counts as not writable.
+constexpr int k_temp_attempts = 64;
 // Attribute bits restored on extracted entries: read-only, hidden, system, archive.
 constexpr std::uint32_t k_restored_attributes = 0x27;
 
 // Thrown inside the run when it cannot go on (write error, caller's stop).
 struct StopRun {};
+
+// ASCII letters folded to upper case, GBK double-byte characters kept as they are.
+std::string folded_path(const std::string& path) {
+  std::string out = path;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (common::is_lead_byte(byte)) {
+      ++i;
+    } else if (byte >= 'a' && byte <= 'z') {
+      out[i] = static_cast<char>(byte - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+// A file being written under a temporary name in its target's directory. Unless committed, the
+// temporary file is closed and deleted when the object goes, whatever ends the write (a failed
+// check, a write error, the caller's stop, an exception).
+class PendingFile {
+ public:
+  PendingFile(platform::FileSystem& files, std::string temp_path,
+              std::unique_ptr<platform::File> out)
+      : files_(files), temp_path_(std::move(temp_path)), out_(std::move(out)) {}
+  ~PendingFile() { discard(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  platform::File& file() { return *out_; }
+  const std::string& temp_path() const { return temp_path_; }
+  // Closes the file; the temporary name stays until commit or discard.
+  void close() { out_.reset(); }
+  // The file has taken its target's place: nothing is left to delete.
+  void committed() { temp_path_.clear(); }
+
+ private:
+  void discard() noexcept {
+    try {
+      out_.reset();
+      if (!temp_path_.empty()) files_.remove_file(temp_path_);
+    } catch (...) {
+      // Nothing more can be done while unwinding; the temporary file may stay.
+    }
+  }
+
+  platform::FileSystem& files_;
+  std::string temp_path_;
+  std::unique_ptr<platform::File> out_;
+};
 
 class Run {
  public:
@@ -40,8 +93,10 @@ class Run {
   void ensure_directory(const std::string& path, const std::string& entry_name);
   void ensure_directory_chain(const std::string& path);
   void make_parents(const PlannedEntry& planned);
+  std::string directory_of(const PlannedEntry& planned) const;
   void extract_file(const PlannedEntry& planned);
-  std::unique_ptr<platform::File> create(const PlannedEntry& planned);
+  std::unique_ptr<PendingFile> create_temporary(const PlannedEntry& planned);
+  void put_in_place(const PlannedEntry& planned, PendingFile& pending);
   bool copy_data(const PlannedEntry& planned, platform::File& out);
   InStream& folder_at(const FileEntry& file);
   void restore_metadata(const PlannedEntry& planned);
@@ -60,6 +115,7 @@ class Run {
   std::optional<std::size_t> broken_folder_;
   ErrorKind broken_kind_ = ErrorKind::none;
   std::uint64_t total_ = 0;
+  unsigned temp_counter_ = 0;
 };
 
 void Run::fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
@@ -106,22 +162,47 @@ void Run::make_parents(const PlannedEntry& planned) {
   }
 }
 
-std::unique_ptr<platform::File> Run::create(const PlannedEntry& planned) {
-  auto open = [&] {
-    return files_.open(planned.path, platform::Access::write, platform::Share::none,
-                       platform::Disposition::create_always);
-  };
-  auto out = open();
-  if (!out && files_.exists(planned.path) && !files_.is_directory(planned.path)) {
-    // Overwriting without asking includes files an earlier run left read-only.
-    files_.set_attributes(planned.path, platform::k_attr_normal);
-    out = open();
+std::string Run::directory_of(const PlannedEntry& planned) const {
+  std::string path = destination_;
+  for (const std::string& part : planned.parent_parts) path += '\\' + part;
+  return path;
+}
+
+std::unique_ptr<PendingFile> Run::create_temporary(const PlannedEntry& planned) {
+  // A short name beside the target: same volume (so putting it in place is a rename), and no
+  // longer than most targets' names, so it fits wherever the target fits.
+  const std::string directory = directory_of(planned);
+  const std::string target = folded_path(planned.path);
+  for (int attempt = 0; attempt < k_temp_attempts; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "~jx%04X.tmp", temp_counter_++ & 0xFFFFu);
+    const std::string temp = directory + '\\' + name;
+    if (folded_path(temp) == target || files_.exists(temp)) continue;
+    auto out = files_.open(temp, platform::Access::write, platform::Share::none,
+                           platform::Disposition::create_always);
+    if (!out) break;
+    return std::make_unique<PendingFile>(files_, temp, std::move(out));
   }
-  if (!out) {
-    fail(planned, ErrorKind::write_error, "cannot create " + planned.path, files_.last_error());
-    throw StopRun{};
+  fail(planned, ErrorKind::write_error, "cannot create a temporary file for " + planned.path,
+       files_.last_error());
+  throw StopRun{};
+}
+
+void Run::put_in_place(const PlannedEntry& planned, PendingFile& pending) {
+  pending.close();
+  if (files_.replace_file(pending.temp_path(), planned.path)) return pending.committed();
+  std::uint32_t error = files_.last_error();
+  // Overwriting without asking includes files an earlier installation left read-only.
+  const auto attributes = files_.get_attributes(planned.path);
+  if (attributes && (*attributes & platform::k_attr_directory) == 0 &&
+      (*attributes & platform::k_attr_readonly) != 0 &&
+      files_.set_attributes(planned.path, platform::k_attr_normal)) {
+    if (files_.replace_file(pending.temp_path(), planned.path)) return pending.committed();
+    error = files_.last_error();
+    files_.set_attributes(planned.path, *attributes);  // the old file stays as it was
   }
-  return out;
+  fail(planned, ErrorKind::write_error, "cannot replace " + planned.path, error);
+  throw StopRun{};
 }
 
 InStream& Run::folder_at(const FileEntry& file) {
@@ -174,29 +255,24 @@ void Run::extract_file(const PlannedEntry& planned) {
   const FileEntry& file = entry(planned);
   make_parents(planned);
   report(planned.path);
-  bool ok = true;
-  {
-    auto out = create(planned);
-    if (file.has_stream && file.size > 0) {
-      try {
-        ok = copy_data(planned, *out);
-      } catch (const DecodeError& e) {
-        ErrorKind kind = e.kind();
-        const Folder& folder = archive_.db.streams.folders[file.folder];
-        if (kind == ErrorKind::damaged && folder_is_encrypted(folder))
-          kind = ErrorKind::wrong_password;
-        fail(planned, kind, e.what());
-        broken_folder_ = file.folder;
-        broken_kind_ = kind;
-        folder_.reset();
-        ok = false;
-      }
+  const std::unique_ptr<PendingFile> pending = create_temporary(planned);
+  if (file.has_stream && file.size > 0) {
+    bool ok = false;
+    try {
+      ok = copy_data(planned, pending->file());
+    } catch (const DecodeError& e) {
+      ErrorKind kind = e.kind();
+      const Folder& folder = archive_.db.streams.folders[file.folder];
+      if (kind == ErrorKind::damaged && folder_is_encrypted(folder))
+        kind = ErrorKind::wrong_password;
+      fail(planned, kind, e.what());
+      broken_folder_ = file.folder;
+      broken_kind_ = kind;
+      folder_.reset();
     }
+    if (!ok) return;  // the temporary file goes; the target stays as it was
   }
-  if (!ok) {
-    files_.remove_file(planned.path);  // never leave a file with wrong contents behind
-    return;
-  }
+  put_in_place(planned, *pending);
   restore_metadata(planned);
   ++result_.files_written;
 }
@@ -264,8 +340,13 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
     result.failures.push_back({std::string(), ErrorKind::damaged, "unexpected failure", 0});
     result.stopped = true;
   }
-  if (progress)
-    progress(ProgressReport{std::string(), result.bytes_written, plan.total_bytes, true});
+  if (progress) {
+    try {
+      progress(ProgressReport{std::string(), result.bytes_written, plan.total_bytes, true});
+    } catch (...) {
+      result.stopped = true;  // the run is over anyway; nothing escapes the engine
+    }
+  }
   result.complete = result.failures.empty() && !result.stopped;
   return result;
 }

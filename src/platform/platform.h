@@ -97,6 +97,10 @@ class FileSystem {
   // Copies a file with its attributes, replacing an existing `to` (fails when that one is
   // read-only or open without shared access).
   virtual bool copy_file(const std::string& from, const std::string& to) = 0;
+  // Renames the file `from` to `to` in one step, replacing an existing file `to`. Fails, and
+  // leaves `to` as it was, when `to` is a directory or cannot be replaced (open elsewhere;
+  // read-only, on Windows).
+  virtual bool replace_file(const std::string& from, const std::string& to) = 0;
   // Entries of a directory, without "." and "..".
   virtual std::vector<DirEntry> list_directory(const std::string& path) = 0;
   virtual std::optional<std::uint32_t> get_attributes(const std::string& path) = 0;

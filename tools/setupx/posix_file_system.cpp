@@ -128,6 +128,11 @@ bool PosixFileSystem::move_file(const std::string& from, const std::string& to) 
   return result(std::rename(host_path(from).c_str(), host_path(to).c_str()) == 0);
 }
 
+bool PosixFileSystem::replace_file(const std::string& from, const std::string& to) {
+  // rename() replaces a file in one step and refuses to put a file over a directory.
+  return result(std::rename(host_path(from).c_str(), host_path(to).c_str()) == 0);
+}
+
 bool PosixFileSystem::copy_file(const std::string& from, const std::string& to) {
   auto in = open(from, platform::Access::read, platform::Share::read,
                  platform::Disposition::open_existing);

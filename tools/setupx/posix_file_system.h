@@ -22,6 +22,7 @@ class PosixFileSystem : public platform::FileSystem {
   bool remove_directory(const std::string& path) override;
   bool move_file(const std::string& from, const std::string& to) override;
   bool copy_file(const std::string& from, const std::string& to) override;
+  bool replace_file(const std::string& from, const std::string& to) override;
   std::vector<platform::DirEntry> list_directory(const std::string& path) override;
   std::optional<std::uint32_t> get_attributes(const std::string& path) override;
   bool set_attributes(const std::string& path, std::uint32_t attributes) override;

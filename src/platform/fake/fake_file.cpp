@@ -74,6 +74,13 @@ std::int64_t FakeFile::read(void* out, std::size_t count) {
 
 bool FakeFile::write(const void* data, std::size_t count) {
   if (!writes_) return false;
+  bool disk_full = false;
+  if (table_->write_budget) {
+    std::uint64_t& budget = *table_->write_budget;
+    disk_full = count > budget;
+    if (disk_full) count = static_cast<std::size_t>(budget);
+    budget -= count;
+  }
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
     ssize_t put = ::write(fd_, p, count);
@@ -81,7 +88,8 @@ bool FakeFile::write(const void* data, std::size_t count) {
     p += put;
     count -= static_cast<std::size_t>(put);
   }
-  return true;
+  if (disk_full) table_->last_error = k_error_disk_full;
+  return !disk_full;
 }
 
 bool FakeFile::seek(std::int64_t offset, SeekFrom from) {

@@ -2,8 +2,10 @@
 // the fake refuse opens and deletions the way Windows sharing rules do.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -26,6 +28,8 @@ struct OpenTable {
   std::map<int, std::pair<std::string, Entry>> entries;
   std::set<std::string> locked;  // held by "another process"
   int next_id = 1;
+  std::optional<std::uint64_t> write_budget;  // bytes writes may still put down; unset: no limit
+  std::uint32_t last_error = 0;               // of the file system and its open files
 };
 
 bool access_reads(Access access);

@@ -52,8 +52,12 @@ FakeFileSystem::FakeFileSystem(fs::path root)
 FakeFileSystem::~FakeFileSystem() = default;
 
 bool FakeFileSystem::fail(std::uint32_t error) {
-  last_error_ = error;
+  open_->last_error = error;
   return false;
+}
+
+std::uint32_t FakeFileSystem::last_error() {
+  return open_->last_error;
 }
 
 fs::path FakeFileSystem::host_path(const std::string& windows_path) const {
@@ -218,6 +222,32 @@ bool FakeFileSystem::copy_file(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool FakeFileSystem::replace_file(const std::string& from, const std::string& to) {
+  auto source = existing(from);
+  if (!source) return false;
+  if (is_dir(*source)) return fail(k_error_access_denied);
+  ResolvedPath target = paths_.resolve(to);
+  if (target.error != 0) return fail(target.error);
+  if (!is_dir(target.host.parent_path())) return fail(k_error_path_not_found);
+  if (is_dir(target.host)) return fail(k_error_access_denied);
+  if (in_use(*source)) return fail(k_error_sharing_violation);
+  const std::string from_key = key_of(*source);
+  const std::string to_key = key_of(target.host);
+  if (from_key == to_key) return true;
+  if (is_present(target.host)) {
+    if (!writable(target.host)) return fail(k_error_access_denied);
+    if (in_use(target.host)) return fail(k_error_sharing_violation);
+  }
+  std::error_code ec;
+  fs::rename(*source, target.host, ec);
+  if (ec) return fail(k_error_access_denied);
+  attributes_.erase(to_key);
+  times_.erase(to_key);
+  rekey(attributes_, from_key, to_key);
+  rekey(times_, from_key, to_key);
+  return true;
+}
+
 std::vector<DirEntry> FakeFileSystem::list_directory(const std::string& path) {
   std::vector<DirEntry> out;
   auto host = existing(path);
@@ -336,6 +366,10 @@ void FakeFileSystem::set_free_space(char drive, std::optional<std::uint64_t> byt
   } else {
     free_space_.erase(letter);
   }
+}
+
+void FakeFileSystem::set_write_limit(std::optional<std::uint64_t> bytes) {
+  open_->write_budget = bytes;
 }
 
 std::size_t FakeFileSystem::open_file_count() const {

@@ -38,6 +38,7 @@ class FakeFileSystem : public FileSystem {
   bool remove_directory(const std::string& path) override;
   bool move_file(const std::string& from, const std::string& to) override;
   bool copy_file(const std::string& from, const std::string& to) override;
+  bool replace_file(const std::string& from, const std::string& to) override;
   std::vector<DirEntry> list_directory(const std::string& path) override;
   std::optional<std::uint32_t> get_attributes(const std::string& path) override;
   bool set_attributes(const std::string& path, std::uint32_t attributes) override;
@@ -46,7 +47,7 @@ class FakeFileSystem : public FileSystem {
                  std::optional<std::uint64_t> modified) override;
   std::optional<std::uint64_t> free_space(const std::string& path) override;
   std::string temp_folder() override { return temp_folder_; }
-  std::uint32_t last_error() override { return last_error_; }
+  std::uint32_t last_error() override;
 
   // ---- test controls
   // Host path of a Windows path (empty for an invalid one); the file need not exist.
@@ -65,6 +66,9 @@ class FakeFileSystem : public FileSystem {
   std::uint64_t default_free_space = 64ull << 30;
   // Must end with a backslash; the constructor creates the default one.
   void set_temp_folder(const std::string& path) { temp_folder_ = path; }
+  // A full disk: from now on, writes to open files may put down `bytes` more in all; a write
+  // beyond that puts down what fits and fails with k_error_disk_full. nullopt: no limit.
+  void set_write_limit(std::optional<std::uint64_t> bytes);
   // Number of File objects open right now.
   std::size_t open_file_count() const;
   PathMap& paths() { return paths_; }
@@ -82,7 +86,6 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, FileTimes> times_;
   std::map<char, std::uint64_t> free_space_;
   std::string temp_folder_;
-  std::uint32_t last_error_ = 0;
 };
 
 }  // namespace jev::platform::fake

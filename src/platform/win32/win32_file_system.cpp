@@ -158,6 +158,10 @@ bool Win32FileSystem::copy_file(const std::string& from, const std::string& to) 
   return ::CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE) || failed();
 }
 
+bool Win32FileSystem::replace_file(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) || failed();
+}
+
 std::vector<DirEntry> Win32FileSystem::list_directory(const std::string& path) {
   std::vector<DirEntry> out;
   std::wstring pattern = wide(path);

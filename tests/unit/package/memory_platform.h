@@ -113,6 +113,14 @@ class MemoryFileSystem : public platform::FileSystem {
   bool remove_directory(const std::string& path) override { return dirs.erase(path) > 0; }
   bool move_file(const std::string&, const std::string&) override { return false; }
   bool copy_file(const std::string&, const std::string&) override { return false; }
+  bool replace_file(const std::string& from, const std::string& to) override {
+    auto it = files.find(from);
+    if (it == files.end() || dirs.count(to)) return false;
+    auto data = it->second;
+    files.erase(it);
+    files[to] = std::move(data);
+    return true;
+  }
   std::vector<platform::DirEntry> list_directory(const std::string& path) override {
     std::vector<platform::DirEntry> out;
     std::string prefix = path;

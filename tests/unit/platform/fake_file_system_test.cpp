@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/fake/fake_platform.h"
 
@@ -192,6 +193,64 @@ TEST_F(FakeFiles, CopyReplacesTheTargetButNotAReadOnlyOne) {
   EXPECT_EQ(files.last_error(), k_error_access_denied);
   EXPECT_FALSE(files.copy_file("C:\\missing.txt", "C:\\x.txt"));
   EXPECT_EQ(files.last_error(), k_error_file_not_found);
+}
+
+TEST_F(FakeFiles, ReplaceSwapsInTheNewFileUnlessTheOldOneIsProtected) {
+  ASSERT_TRUE(fake.files.write_text("C:\\d\\new.tmp", "new"));
+  ASSERT_TRUE(fake.files.write_text("C:\\d\\f.txt", "old contents"));
+  ASSERT_TRUE(files.set_attributes("C:\\d\\f.txt", k_attr_hidden));
+  ASSERT_TRUE(files.set_times("C:\\d\\f.txt", 1, 2, 3));
+  ASSERT_TRUE(files.replace_file("C:\\d\\new.tmp", "C:\\d\\f.txt"));
+  EXPECT_EQ(fake.files.read_text("C:\\d\\f.txt"), "new");
+  EXPECT_FALSE(files.exists("C:\\d\\new.tmp"));
+  EXPECT_EQ(files.get_attributes("C:\\d\\f.txt"), k_attr_archive);  // the new file's own
+  EXPECT_FALSE(fake.files.times("C:\\d\\f.txt").modified);
+  ASSERT_TRUE(files.replace_file("C:\\d\\f.txt", "C:\\d\\g.txt"));  // no target: a rename
+  EXPECT_EQ(fake.files.read_text("C:\\d\\g.txt"), "new");
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::uint32_t error;
+  };
+  const Case refused[] = {
+      {"read-only target", [&] { files.set_attributes("C:\\d\\g.txt", k_attr_readonly); },
+       k_error_access_denied},
+      {"locked target", [&] { fake.files.lock("C:\\d\\g.txt", true); }, k_error_sharing_violation},
+      {"directory target",
+       [&] {
+         files.remove_file("C:\\d\\g.txt");
+         files.create_directory("C:\\d\\g.txt");
+       },
+       k_error_access_denied},
+  };
+  for (const Case& c : refused) {
+    ASSERT_TRUE(fake.files.write_text("C:\\d\\new.tmp", "newer"));
+    c.arrange();
+    EXPECT_FALSE(files.replace_file("C:\\d\\new.tmp", "C:\\d\\g.txt")) << c.what;
+    EXPECT_EQ(files.last_error(), c.error) << c.what;
+    EXPECT_EQ(fake.files.read_text("C:\\d\\new.tmp"), "newer") << c.what;
+    if (!files.is_directory("C:\\d\\g.txt")) {
+      EXPECT_EQ(fake.files.read_text("C:\\d\\g.txt"), "new") << c.what;
+    }
+    fake.files.lock("C:\\d\\g.txt", false);
+    files.set_attributes("C:\\d\\g.txt", k_attr_normal);
+  }
+}
+
+TEST_F(FakeFiles, WriteLimitActsAsAFullDisk) {
+  fake.files.set_write_limit(5);
+  auto f = open("C:\\full.bin", Access::write, Share::none, Disposition::create_always);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->write("abc", 3));
+  EXPECT_FALSE(f->write("defg", 4));
+  EXPECT_EQ(files.last_error(), k_error_disk_full);
+  EXPECT_FALSE(f->write("h", 1));
+  EXPECT_EQ(f->size(), 5);
+  fake.files.set_write_limit(std::nullopt);
+  EXPECT_TRUE(f->write("ijk", 3));
+  f.reset();
+  EXPECT_EQ(fake.files.read_text("C:\\full.bin"), "abcdeijk");
 }
 
 TEST_F(FakeFiles, ListingGivesGbkNamesInAFixedOrder) {
