@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "archive/coder.h"
 
@@ -21,7 +22,17 @@ struct LibraryReport {
   std::string file_name;  // full destination path, GBK
   std::uint64_t total = 0;
   std::uint64_t written = 0;
+  // Set only by a library whose report record holds 32-bit sizes, when its total field has all
+  // bits set (its "unknown"). The engine's 64-bit totals are always real sizes, 4,294,967,295
+  // included.
+  bool total_unknown = false;
 };
+
+// The report of a library with 32-bit size fields.
+inline LibraryReport report_from_32bit_fields(std::string file_name, std::uint32_t total,
+                                              std::uint32_t written) {
+  return LibraryReport{std::move(file_name), total, written, total == 0xFFFFFFFFu};
+}
 
 // Called for every report; returning false asks the library to stop.
 using ArchiverCallback = std::function<bool(int state, const LibraryReport& report)>;

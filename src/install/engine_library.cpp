@@ -50,7 +50,7 @@ LibraryResult EngineLibrary::seven_zip(const std::string& command_line,
   const archive::ProgressCallback progress = [&callback](const archive::ProgressReport& report) {
     if (!callback) return true;
     return callback(report.end ? k_report_end : k_report_progress,
-                    LibraryReport{report.file_name, report.total, report.written});
+                    LibraryReport{report.file_name, report.total, report.written, false});
   };
   const archive::ExtractResult extracted = archive::extract_file(
       files_, request->archive, options_of(*request), password_of(request->password), progress);

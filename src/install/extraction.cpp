@@ -32,12 +32,12 @@ ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& fi
   return outcome;
 }
 
-int report_percent(std::uint64_t written, std::uint64_t total) {
+int report_percent(std::uint64_t written, std::uint64_t total, bool total_unknown) {
   std::uint64_t percent = 0;
-  if (total == 0 || written >= total) {
-    percent = 100;
-  } else if (total == 0xFFFFFFFFull) {
+  if (total_unknown) {
     percent = written / 10;
+  } else if (total == 0 || written >= total) {
+    percent = 100;
   } else if (total > UINT64_MAX / 100) {
     percent = static_cast<std::uint64_t>(static_cast<long double>(written) * 100 / total);
   } else {
@@ -51,7 +51,7 @@ bool archiver_callback(int state, const LibraryReport& report, const ProgressRec
   if (state == k_report_end) {
     receiver(std::string(), 100);
   } else {
-    receiver(report.file_name, report_percent(report.written, report.total));
+    receiver(report.file_name, report_percent(report.written, report.total, report.total_unknown));
   }
   return true;
 }

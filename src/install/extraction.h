@@ -30,10 +30,10 @@ struct ExtractOutcome {
 ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& files,
                                const ExtractRequest& request, const ProgressReceiver& receiver);
 
-// Percent of a report, truncated: written * 100 / total; a total of 0xFFFFFFFF (the "unknown"
-// of 32-bit libraries) gives written / 10; a total of 0 (nothing to write) gives 100. Capped at
-// 100.
-int report_percent(std::uint64_t written, std::uint64_t total);
+// Percent of a report, truncated: written * 100 / total; an unknown total (a 32-bit library's
+// all-ones field, see LibraryReport) gives written / 10; a total of 0 (nothing to write) gives
+// 100. Capped at 100.
+int report_percent(std::uint64_t written, std::uint64_t total, bool total_unknown = false);
 
 // The library callback: turns one report into a receiver call. Always true (never stops the
 // library on its own account).

@@ -26,8 +26,9 @@ TEST(ReportPercent, SixtyFourBitValuesAndTheSpecialTotals) {
       {99, 100, 99},
       {100, 100, 100},
       {0, 0, 100},                         // nothing to write: complete
-      {500, 0xFFFFFFFFull, 50},            // unknown total of 32-bit libraries: written / 10
-      {5000, 0xFFFFFFFFull, 100},          // capped
+      {500, 0xFFFFFFFFull, 0},             // a real total of 4,294,967,295 bytes
+      {0x80000000ull, 0xFFFFFFFFull, 50},  //
+      {0xFFFFFFFEull, 0xFFFFFFFFull, 99},  //
       {5ull << 30, 10ull << 30, 50},       // above 4 GiB: no wrap at 32 bits
       {(6ull << 30) + 1, 8ull << 30, 75},  // a 32-bit record would have read 1 of 0
       {UINT64_MAX / 2, UINT64_MAX, 49},    // no overflow in the multiplication
@@ -36,6 +37,20 @@ TEST(ReportPercent, SixtyFourBitValuesAndTheSpecialTotals) {
   for (const Case& c : cases) {
     EXPECT_EQ(report_percent(c.written, c.total), c.percent) << c.written << " of " << c.total;
   }
+}
+
+TEST(ReportPercent, OnlyThe32BitAllOnesTotalIsUnknown) {
+  std::vector<int> percents;
+  const ProgressReceiver receiver = [&](const std::string&, int percent) {
+    percents.push_back(percent);
+  };
+  // A 32-bit library's all-ones total: written / 10, capped.
+  archiver_callback(k_report_progress, report_from_32bit_fields("x", 0xFFFFFFFFu, 500), receiver);
+  archiver_callback(k_report_progress, report_from_32bit_fields("x", 0xFFFFFFFFu, 5000), receiver);
+  archiver_callback(k_report_progress, report_from_32bit_fields("x", 1000, 500), receiver);
+  // The engine's 64-bit report of the same numbers is a real size.
+  archiver_callback(k_report_progress, LibraryReport{"x", 0xFFFFFFFFull, 0x80000000ull}, receiver);
+  EXPECT_EQ(percents, (std::vector<int>{50, 100, 50, 50}));
 }
 
 TEST(ArchiverCallback, EndReportGivesEmptyNameAndHundred) {
