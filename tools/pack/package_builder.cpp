@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "package/archive_signature.h"
 #include "package/markers.h"
 #include "package/section_writer.h"
+#include "payload_check.h"
 #include "pe_resource.h"
 #include "seven_zip_tool.h"
 
@@ -76,6 +78,15 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
     return false;
   }
   archive = options.payload_path;
+  return true;
+}
+
+// The payload must be one the installer can extract and record.
+bool check_payload_archive(const PackOptions& options, const std::string& archive,
+                           std::string& error) {
+  std::string warning;
+  if (!check_payload(archive, options.payload_path, error, warning)) return false;
+  if (!warning.empty()) std::fprintf(stderr, "pack: warning: %s\n", warning.c_str());
   return true;
 }
 
@@ -185,6 +196,7 @@ bool build_package(const PackOptions& options, std::string& error) {
   std::string payload;
   std::string config;
   if (!payload_archive(options, scratch.path(), payload, error) ||
+      !check_payload_archive(options, payload, error) ||
       !config_archive(options, scratch.path(), config, error)) {
     return false;
   }

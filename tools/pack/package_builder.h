@@ -9,10 +9,12 @@
 namespace jev::tools {
 
 struct PackOptions {
-  std::string image_path;    // the installer executable; anything behind its tag is dropped
-  std::string payload_path;  // a directory (compressed with 7zz) or a ready 7z archive
-  std::string config_dir;    // the configuration files
-  std::string key;           // the three key bytes
+  std::string image_path;  // the installer executable; anything behind its tag is dropped
+  // A directory (compressed with 7zz) or a ready 7z archive; either way its entry names need a
+  // code page 936 form and its methods must be ones the installer decodes.
+  std::string payload_path;
+  std::string config_dir;  // the configuration files
+  std::string key;         // the three key bytes
   std::string output_path;
   std::string tag = "jev-1";
   bool patch_key = true;  // false only for test images without a KEY resource

@@ -274,6 +274,52 @@ TEST_F(PackRoundTrip, FailuresLeaveNoOutput) {
   EXPECT_TRUE(build_package(o, error)) << error;
 }
 
+TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause) {
+  // U+0E01 has no code page 936 form.
+  const std::string thai = "x\xE0\xB8\x81.txt";
+  fs::create_directories(dir.path / "foreign" / "sub");
+  spill(dir.path / "foreign" / "sub" / thai, "text");
+  const fs::path foreign_archive = dir.path / "foreign.7z";
+  std::string error;
+  ASSERT_TRUE(
+      compress_directory((dir.path / "foreign").string(), foreign_archive.string(), "", error))
+      << error;
+  auto made_with = [this](const std::string& method, std::vector<std::string> more = {}) {
+    const fs::path archive = dir.path / (method + ".7z");
+    std::vector<std::string> argv = {"7zz", "a", "-t7z", "-bd", "-m0=" + method};
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(archive.string());
+    argv.push_back((dir.path / "payload" / "*").string());
+    EXPECT_EQ(run_program(argv), 0);
+    return archive.string();
+  };
+  struct Case {
+    std::string payload;
+    std::vector<std::string> message_parts;
+  };
+  const Case cases[] = {
+      {(dir.path / "foreign").string(), {"sub/" + thai, "code page 936"}},
+      {foreign_archive.string(), {"sub/" + thai, "code page 936"}},
+      {made_with("BZip2"), {"BZip2", "app.txt"}},
+      {made_with("PPMd"), {"PPMD", "app.txt"}},
+  };
+  for (const Case& c : cases) {
+    PackOptions o = options();
+    o.payload_path = c.payload;
+    error.clear();
+    EXPECT_FALSE(build_package(o, error)) << c.payload;
+    EXPECT_NE(error.find(c.payload), std::string::npos) << error;
+    for (const std::string& part : c.message_parts) {
+      EXPECT_NE(error.find(part), std::string::npos) << error;
+    }
+    EXPECT_FALSE(fs::exists(o.output_path)) << c.payload;
+  }
+  // Methods the installer decodes pass, filters and encryption included.
+  PackOptions o = options();
+  o.payload_path = made_with("LZMA", {"-mf=BCJ2", "-psecret"});
+  EXPECT_TRUE(build_package(o, error)) << error;
+}
+
 TEST(PackCommand, ExitCodes) {
   struct Case {
     std::vector<std::string> args;
