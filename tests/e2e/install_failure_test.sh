@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Failed background installs under Wine: a payload whose password differs from the configured
-# one ends with exit code 2 (installation failed), a package whose payload was cut short ends
-# with exit code 4 (package damaged) before anything is written; neither claims success.
+# one ends with exit code 2 (installation failed) and leaves the files of an earlier
+# installation as they were (no half-written or temporary file beside them), a package whose
+# payload was cut short ends with exit code 4 (package damaged) before anything is written;
+# neither claims success.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
@@ -37,10 +39,22 @@ for locale in C zh_CN.UTF-8; do
   mkdir -p "$dir"
   cp "$work/wrong-password.exe" "$work/damaged.exe" "$dir/"
 
+  # An earlier installation: two of the payload's files with other contents.
+  earlier=$(wine_path 'C:\JevBad')
+  mkdir -p "$earlier/程序"
+  printf 'earlier readme' >"$earlier/readme.txt"
+  head -c 300000 /dev/zero >"$earlier/程序/blob.bin"
   wine_run -l "$locale" -t 180 "$dir/wrong-password.exe" -hp
   [ "$WINE_EXIT" = 2 ] || wine_fail "[$locale] wrong password: exit code $WINE_EXIT, expected 2"
-  [ ! -f "$(wine_path 'C:\JevBad')/readme.txt" ] ||
-    wine_fail "[$locale] wrong password: a file was extracted"
+  [ "$(cat "$earlier/readme.txt")" = 'earlier readme' ] &&
+    cmp -s "$earlier/程序/blob.bin" <(head -c 300000 /dev/zero) ||
+    wine_fail "[$locale] wrong password: the earlier installed files were changed"
+  # Files without data (the payload's empty file) have nothing to check and may be made.
+  left=$(cd "$earlier" && find . -type f ! -empty | sort | tr '\n' ' ')
+  [ "$left" = './readme.txt ./程序/blob.bin ' ] ||
+    wine_fail "[$locale] wrong password: files besides the earlier ones: $left"
+  [ -z "$(find "$earlier" -name '~jx*')" ] ||
+    wine_fail "[$locale] wrong password: a temporary file was left"
 
   rm -rf "$(wine_path 'C:\JevBad')"
   wine_run -l "$locale" -t 180 "$dir/damaged.exe" -hp
@@ -48,5 +62,5 @@ for locale in C zh_CN.UTF-8; do
   if [ -d "$(wine_path 'C:\JevBad')" ] && [ -n "$(ls -A "$(wine_path 'C:\JevBad')")" ]; then
     wine_fail "[$locale] damaged payload: files were written before the check"
   fi
-  echo "ok: [$locale] wrong password exit 2, damaged payload exit 4, nothing claimed"
+  echo "ok: [$locale] wrong password exit 2 with the earlier files kept, damaged payload exit 4"
 done
