@@ -1,5 +1,5 @@
 // Files and directories with Chinese names through the Windows backend: create, write, read,
-// list, attributes, copy, rename, sharing, 64-bit sizes, times, free space.
+// list, attributes, copy, rename, replace, sharing, 64-bit sizes, times, free space.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -68,6 +68,18 @@ void copy_move_attributes(FileSystem& fs, Checker& c) {
   c.check(fs.set_attributes(copy, k_attr_normal), "clear attributes");
   c.check(fs.move_file(copy, renamed) && fs.exists(renamed) && !fs.exists(copy), "rename file");
   c.check(!fs.move_file(renamed, dir + "\\" + k_chinese_file), "rename onto existing fails");
+  const std::string fresh = dir + "\\" + k_chinese_file + ".tmp";
+  c.check(write_all(fs, fresh, "fresh") && fs.replace_file(fresh, renamed) &&
+              read_all(fs, renamed) == "fresh" && !fs.exists(fresh),
+          "replace an existing file");
+  // A target open elsewhere stays. (A read-only target: Windows refuses, Wine replaces it; the
+  // extraction clears the attribute first either way.)
+  {
+    auto held = fs.open(renamed, Access::read, Share::read, Disposition::open_existing);
+    c.check(held && write_all(fs, fresh, "fresher") && !fs.replace_file(fresh, renamed),
+            "file in use is not replaced", std::to_string(fs.last_error()));
+  }
+  c.check(read_all(fs, renamed) == "fresh" && fs.remove_file(fresh), "file in use kept");
   c.check(!fs.remove_directory(dir) && fs.last_error() == 145, "non-empty directory stays",
           std::to_string(fs.last_error()));
   c.check(fs.set_times(renamed, k_known_time, k_known_time, k_known_time), "set file times");
