@@ -1,6 +1,8 @@
 // Locating, reading and decoding the header of a 7z archive.
 #include "archive/archive_reader.h"
 
+#include <algorithm>
+
 #include "archive/folder_decoder.h"
 #include "common/crc32.h"
 
@@ -22,22 +24,39 @@ std::vector<std::uint64_t> pack_offsets_of(const StreamsInfo& info, std::uint64_
   return offsets;
 }
 
+// Output of a folder, read in steps so that memory follows the bytes the folder really yields
+// rather than the size it declares.
+std::vector<std::uint8_t> read_folder_output(InStream& stream, std::uint64_t size) {
+  constexpr std::size_t k_step = 1u << 20;
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < size) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size - bytes.size(), std::max(k_step, bytes.size())));
+    const std::size_t at = bytes.size();
+    bytes.resize(at + want);
+    read_exact(stream, bytes.data() + at, want);
+  }
+  return bytes;
+}
+
 // Decodes the header that an encoded-header record describes: folder 0 of its streams info.
+// Its declared size is charged to the budget before anything is decoded.
 std::vector<std::uint8_t> decode_header(Archive& archive, const StreamsInfo& info,
-                                        std::uint64_t room, const DecodeContext& context) {
+                                        std::uint64_t room, const DecodeContext& context,
+                                        HeaderBudget& budget) {
   if (info.folders.empty()) throw_damaged("encoded header without folder");
   const Folder& folder = info.folders[0];
-  if (folder.unpack_size() > k_max_header_size) throw_damaged("encoded header too large");
+  budget.charge_header(folder.unpack_size(), "encoded header");
   const std::vector<std::uint64_t> offsets = pack_offsets_of(info, room);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(folder.unpack_size()));
+  std::vector<std::uint8_t> bytes;
   try {
     auto stream = open_folder(*archive.source, archive.data_offset(), info, offsets, 0, context);
-    read_exact(*stream, bytes.data(), bytes.size());
+    bytes = read_folder_output(*stream, folder.unpack_size());
   } catch (const DecodeError& e) {
     if (folder_is_encrypted(folder) && e.kind() == ErrorKind::damaged) {
       throw DecodeError(ErrorKind::wrong_password, "header does not decrypt: wrong password?");
     }
-    throw;
+    throw DecodeError(e.kind(), std::string("encoded header: ") + e.what());
   }
   if (folder.crc && common::crc32(bytes.data(), bytes.size()) != *folder.crc) {
     if (folder_is_encrypted(folder)) {
@@ -48,11 +67,11 @@ std::vector<std::uint8_t> decode_header(Archive& archive, const StreamsInfo& inf
   return bytes;
 }
 
-void read_database(Archive& archive, std::vector<std::uint8_t> header,
-                   const DecodeContext& context) {
+void read_database(Archive& archive, std::vector<std::uint8_t> header, const DecodeContext& context,
+                   HeaderBudget& budget) {
   const std::uint64_t room = archive.start.next_header_offset;  // packed data ends at the header
   for (int level = 0; level < k_max_header_levels; ++level) {
-    HeaderCursor cursor(header.data(), header.size());
+    HeaderCursor cursor(header.data(), header.size(), &budget);
     const std::uint64_t id = cursor.read_number();
     if (id == property::k_header) {
       archive.db = read_Header(cursor);
@@ -61,7 +80,7 @@ void read_database(Archive& archive, std::vector<std::uint8_t> header,
     }
     if (id != property::k_encoded_header) throw_damaged("unknown header type");
     const StreamsInfo info = read_StreamsInfo(cursor);
-    header = decode_header(archive, info, room, context);
+    header = decode_header(archive, info, room, context, budget);
   }
   throw_damaged("encoded headers nested too deep");
 }
@@ -69,6 +88,8 @@ void read_database(Archive& archive, std::vector<std::uint8_t> header,
 void read_next_header(Archive& archive, const DecodeContext& context) {
   const StartHeader& start = archive.start;
   if (start.next_header_size == 0) return;  // an archive without entries
+  HeaderBudget budget(header_budget_for(archive.source->size()));
+  budget.charge_header(start.next_header_size, "header");
   std::vector<std::uint8_t> header(static_cast<std::size_t>(start.next_header_size));
   if (!archive.source->read_at(archive.data_offset() + start.next_header_offset, header.data(),
                                header.size())) {
@@ -77,7 +98,7 @@ void read_next_header(Archive& archive, const DecodeContext& context) {
   if (common::crc32(header.data(), header.size()) != start.next_header_crc) {
     throw_damaged("header CRC mismatch");
   }
-  read_database(archive, std::move(header), context);
+  read_database(archive, std::move(header), context, budget);
 }
 
 }  // namespace

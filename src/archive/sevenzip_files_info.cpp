@@ -12,33 +12,78 @@ struct FileFlags {
   std::size_t num_empty = 0;
 };
 
+// kName: external byte, then one zero-terminated UTF-16LE name per file.
 void read_names(HeaderCursor& cursor, std::vector<FileEntry>& files) {
   if (cursor.read_byte() != 0) throw_damaged("external names");
+  if (files.size() > cursor.remaining() / 2) {
+    throw_damaged("header declares " + counted(files.size(), "files") +
+                  " but its names record holds only " + counted(cursor.remaining(), "bytes"));
+  }
   for (FileEntry& file : files) {
-    for (;;) {
-      const std::uint8_t* p = cursor.read_span(2);
-      const char16_t unit = static_cast<char16_t>(p[0] | p[1] << 8);
-      if (unit == 0) break;
-      file.name.push_back(unit);
+    const std::uint8_t* start = cursor.read_span(0);
+    std::size_t length = 0;
+    for (const std::uint8_t* p = cursor.read_span(2); p[0] != 0 || p[1] != 0;
+         p = cursor.read_span(2)) {
+      ++length;
     }
+    // Short names live inside the entry; longer ones take a heap block of their own.
+    if (length >= sizeof(std::u16string) / sizeof(char16_t)) {
+      cursor.charge(1, 2 * (length + 1) + 32, "bytes of names");
+    }
+    file.name.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      file.name[i] = static_cast<char16_t>(start[2 * i] | start[2 * i + 1] << 8);
+    }
+  }
+}
+
+// Refuses a record whose defined items need more bytes than it holds.
+void check_values(const HeaderCursor& cursor, const std::vector<bool>& defined,
+                  std::size_t value_size, const char* what) {
+  const auto stored = static_cast<std::uint64_t>(std::count(defined.begin(), defined.end(), true));
+  if (stored > cursor.remaining() / value_size) {
+    throw_count_exceeds(stored, what, cursor.remaining());
   }
 }
 
 // kCTime/kATime/kMTime: defined vector, external byte, one FILETIME per defined file.
 void read_times(HeaderCursor& cursor, std::vector<FileEntry>& files,
                 std::optional<std::uint64_t> FileEntry::*field) {
-  const std::vector<bool> defined = cursor.read_defined_vector(files.size());
+  const std::vector<bool> defined = cursor.read_defined_vector(files.size(), "times");
   if (cursor.read_byte() != 0) throw_damaged("external times");
+  check_values(cursor, defined, 8, "times");
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (defined[i]) files[i].*field = cursor.read_uint64();
   }
 }
 
 void read_attributes(HeaderCursor& cursor, std::vector<FileEntry>& files) {
-  const std::vector<bool> defined = cursor.read_defined_vector(files.size());
+  const std::vector<bool> defined = cursor.read_defined_vector(files.size(), "attributes");
   if (cursor.read_byte() != 0) throw_damaged("external attributes");
+  check_values(cursor, defined, 4, "attributes");
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (defined[i]) files[i].attributes = cursor.read_uint32();
+  }
+}
+
+const char* property_name(std::uint64_t type) {
+  switch (type) {
+    case property::k_empty_stream:
+      return "empty-stream";
+    case property::k_empty_file:
+      return "empty-file";
+    case property::k_anti:
+      return "anti-item";
+    case property::k_name:
+      return "names";
+    case property::k_ctime:
+    case property::k_atime:
+    case property::k_mtime:
+      return "times";
+    case property::k_win_attributes:
+      return "attributes";
+    default:
+      return "file property";
   }
 }
 
@@ -92,21 +137,26 @@ void apply_flags(const FileFlags& flags, std::vector<FileEntry>& files) {
 void skip_archive_properties(HeaderCursor& cursor) {
   for (std::uint64_t type = cursor.read_number(); type != property::k_end;
        type = cursor.read_number()) {
-    cursor.skip(cursor.read_number());
+    cursor.read_record(cursor.read_number(), "archive property");
   }
 }
 
 }  // namespace
 
 void read_FilesInfo(HeaderCursor& cursor, ArchiveDatabase& db) {
-  const std::uint64_t count =
-      cursor.read_number_max(std::min<std::uint64_t>(k_max_files, cursor.remaining()));
+  const std::uint64_t count = cursor.read_number();
+  if (count > k_max_files) throw_over_cap("header", count, "files", k_max_files);
+  // Files beyond the substreams have no data, and the empty-stream vector gives each a bit.
+  const std::uint64_t with_data = db.streams.substream_sizes.size();
+  if (count > with_data && count > 8 * static_cast<std::uint64_t>(cursor.remaining())) {
+    throw_count_exceeds(count, "files", cursor.remaining());
+  }
+  cursor.charge(count, sizeof(FileEntry), "files");
   db.files.resize(static_cast<std::size_t>(count));
   FileFlags flags;
   for (std::uint64_t type = cursor.read_number(); type != property::k_end;
        type = cursor.read_number()) {
-    const std::uint64_t size = cursor.read_number_max(cursor.remaining());
-    HeaderCursor body(cursor.read_span(size), static_cast<std::size_t>(size));
+    HeaderCursor body = cursor.read_record(cursor.read_number(), property_name(type));
     read_file_property(type, body, db.files, flags);
   }
   apply_flags(flags, db.files);

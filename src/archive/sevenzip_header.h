@@ -1,7 +1,8 @@
 // The parsed 7z header: packed streams, folders (coders, bind pairs, unpack sizes), the
 // substreams that hold file data, and the file list. The read_* functions are named after the
-// format's records; each throws DecodeError(damaged) on malformed input and checks every count
-// against the bytes left and against fixed caps before it allocates.
+// format's records; each throws DecodeError(damaged) on malformed input, and checks every count
+// against the bytes left, the counts before it and fixed caps, and charges it to the cursor's
+// memory budget, before it allocates.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Streams info records of the 7z header: packed streams, folders with their coders and bind
-// pairs, unpack sizes and CRCs, and the substreams that cut folder output into files.
+// pairs, unpack sizes and CRCs, and the substreams that cut folder output into files. Every
+// count is checked against the bytes left and against the counts read before it, and charged
+// to the header's budget, before anything is allocated for it.
 #include <algorithm>
 
 #include "archive/sevenzip_header.h"
@@ -7,9 +9,12 @@
 namespace jev::archive {
 namespace {
 
+// What one heap block costs besides its contents (allocator header and rounding), for charges.
+constexpr std::uint64_t k_block = 32;
+
 // Skips the body of a record this reader does not use: its size, then its bytes.
 void skip_record(HeaderCursor& cursor) {
-  cursor.skip(cursor.read_number());
+  cursor.read_record(cursor.read_number(), "unknown");
 }
 
 void expect_id(HeaderCursor& cursor, std::uint8_t id) {
@@ -18,12 +23,23 @@ void expect_id(HeaderCursor& cursor, std::uint8_t id) {
 
 // CRC list of `count` items: a defined vector, then one UINT32 per defined item.
 std::vector<std::optional<std::uint32_t>> read_digests(HeaderCursor& cursor, std::uint64_t count) {
-  const std::vector<bool> defined = cursor.read_defined_vector(count);
+  const std::vector<bool> defined = cursor.read_defined_vector(count, "CRCs");
+  const auto stored = static_cast<std::uint64_t>(std::count(defined.begin(), defined.end(), true));
+  if (stored > cursor.remaining() / 4) throw_count_exceeds(stored, "CRCs", cursor.remaining());
+  cursor.charge(count, sizeof(std::optional<std::uint32_t>), "CRCs");
   std::vector<std::optional<std::uint32_t>> digests(defined.size());
   for (std::size_t i = 0; i < defined.size(); ++i) {
     if (defined[i]) digests[i] = cursor.read_uint32();
   }
   return digests;
+}
+
+std::uint32_t read_stream_count(HeaderCursor& cursor, const char* what) {
+  const std::uint64_t count = cursor.read_number();
+  if (count > k_max_streams_per_folder) {
+    throw_over_cap("coder", count, what, k_max_streams_per_folder);
+  }
+  return static_cast<std::uint32_t>(count);
 }
 
 CoderSpec read_coder(HeaderCursor& cursor) {
@@ -36,13 +52,12 @@ CoderSpec read_coder(HeaderCursor& cursor) {
   const std::uint8_t* id = cursor.read_span(id_size);
   spec.method_id.assign(id, id + id_size);
   if (flags & 0x10) {
-    spec.num_in_streams =
-        static_cast<std::uint32_t>(cursor.read_number_max(k_max_streams_per_folder));
-    spec.num_out_streams =
-        static_cast<std::uint32_t>(cursor.read_number_max(k_max_streams_per_folder));
+    spec.num_in_streams = read_stream_count(cursor, "input streams");
+    spec.num_out_streams = read_stream_count(cursor, "output streams");
   }
   if (flags & 0x20) {
-    const std::uint64_t size = cursor.read_number_max(cursor.remaining());
+    const std::uint64_t size = cursor.read_count("bytes of coder properties");
+    cursor.charge(1, size + k_block, "bytes of coder properties");
     const std::uint8_t* props = cursor.read_span(size);
     spec.properties.assign(props, props + size);
   }
@@ -87,10 +102,14 @@ std::uint32_t Folder::total_in_streams() const {
 
 void read_PackInfo(HeaderCursor& cursor, StreamsInfo& info) {
   info.pack_pos = cursor.read_number();
-  const std::uint64_t count = cursor.read_number_max(cursor.remaining());
+  // Each size takes at least a byte; the reader keeps a size and an offset per stream.
+  const std::uint64_t count = cursor.read_count("packed streams");
+  cursor.charge(count, 2 * sizeof(std::uint64_t), "packed streams");
   bool have_sizes = count == 0;
   for (std::uint64_t id = cursor.read_number(); id != property::k_end; id = cursor.read_number()) {
     if (id == property::k_size) {
+      if (!info.pack_sizes.empty()) throw_damaged("packed sizes given twice");
+      info.pack_sizes.reserve(static_cast<std::size_t>(count));
       for (std::uint64_t i = 0; i < count; ++i) info.pack_sizes.push_back(cursor.read_number());
       have_sizes = true;
     } else if (id == property::k_crc) {
@@ -104,8 +123,11 @@ void read_PackInfo(HeaderCursor& cursor, StreamsInfo& info) {
 
 Folder read_Folder(HeaderCursor& cursor) {
   Folder folder;
-  const std::uint64_t num_coders = cursor.read_number_max(k_max_coders_per_folder);
+  const std::uint64_t num_coders = cursor.read_number();
   if (num_coders == 0) throw_damaged("folder without coders");
+  if (num_coders > k_max_coders_per_folder) {
+    throw_over_cap("folder", num_coders, "coders", k_max_coders_per_folder);
+  }
   std::uint32_t total_in = 0, total_out = 0;
   for (std::uint64_t i = 0; i < num_coders; ++i) {
     folder.coders.push_back(read_coder(cursor));
@@ -120,20 +142,49 @@ Folder read_Folder(HeaderCursor& cursor) {
   return folder;
 }
 
+namespace {
+
+// Memory of one parsed folder beyond the Folder itself: its coders with their ids and
+// properties, and the bind pair, packed stream and unpack size lists.
+std::uint64_t folder_heap(const Folder& folder) {
+  std::uint64_t bytes = 4 * k_block + folder.bind_pairs.size() * sizeof(BindPair) +
+                        folder.packed_streams.size() * sizeof(std::uint32_t);
+  for (const CoderSpec& coder : folder.coders) {
+    bytes += sizeof(CoderSpec) + k_block + coder.num_out_streams * sizeof(std::uint64_t);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void read_UnPackInfo(HeaderCursor& cursor, StreamsInfo& info) {
   expect_id(cursor, property::k_folder);
-  const std::uint64_t num_folders = cursor.read_number_max(cursor.remaining());
+  // A folder takes at least three bytes (coder count, coder flags, one unpack size) and at
+  // least one packed stream.
+  const std::uint64_t num_folders = cursor.read_count("folders", 3);
+  if (num_folders > info.pack_sizes.size()) {
+    throw_damaged("header declares " + counted(num_folders, "folders") + " but only " +
+                  counted(info.pack_sizes.size(), "packed streams"));
+  }
+  cursor.charge(num_folders, sizeof(Folder), "folders");
   if (cursor.read_byte() != 0) throw_damaged("external folders");
-  std::uint32_t pack_index = 0;
+  info.folders.reserve(static_cast<std::size_t>(num_folders));
+  std::uint64_t pack_index = 0;
   for (std::uint64_t i = 0; i < num_folders; ++i) {
     info.folders.push_back(read_Folder(cursor));
-    info.folders.back().first_pack_stream = pack_index;
-    pack_index += static_cast<std::uint32_t>(info.folders.back().packed_streams.size());
+    Folder& folder = info.folders.back();
+    cursor.charge(1, folder_heap(folder), "folders");
+    folder.first_pack_stream = static_cast<std::uint32_t>(pack_index);
+    pack_index += folder.packed_streams.size();
+    if (pack_index > info.pack_sizes.size()) {
+      throw_damaged("folders use more packed streams than the header declares");
+    }
   }
   expect_id(cursor, property::k_coders_unpack_size);
   for (Folder& folder : info.folders) {
     std::uint32_t total_out = 0;
     for (const CoderSpec& coder : folder.coders) total_out += coder.num_out_streams;
+    folder.unpack_sizes.reserve(total_out);
     for (std::uint32_t i = 0; i < total_out; ++i)
       folder.unpack_sizes.push_back(cursor.read_number());
   }
@@ -165,19 +216,37 @@ void read_substream_sizes(HeaderCursor& cursor, const Folder& folder, bool store
   sizes.push_back(total - sum);
 }
 
+// kNumUnpackStream: a substream count per folder. All but the last substream of a folder have
+// a stored size of at least a byte, so the counts are checked against the bytes left.
+std::uint64_t read_substream_counts(HeaderCursor& cursor, StreamsInfo& info) {
+  std::uint64_t total = 0, stored = 0;
+  for (Folder& folder : info.folders) {
+    folder.num_substreams = cursor.read_number();
+    if (folder.num_substreams > k_max_files - total) {
+      const std::uint64_t declared =
+          folder.num_substreams > UINT64_MAX - total ? UINT64_MAX : total + folder.num_substreams;
+      throw_over_cap("header", declared, "substreams", k_max_files);
+    }
+    total += folder.num_substreams;
+    if (folder.num_substreams > 1) stored += folder.num_substreams - 1;
+  }
+  if (stored > cursor.remaining()) throw_count_exceeds(total, "substreams", cursor.remaining());
+  return total;
+}
+
 }  // namespace
 
 void read_SubStreamsInfo(HeaderCursor& cursor, StreamsInfo& info) {
   std::uint64_t id = cursor.read_number();
-  std::uint64_t total = 0;
+  std::uint64_t total = info.folders.size();
   if (id == property::k_num_unpack_stream) {
-    for (Folder& folder : info.folders) {
-      folder.num_substreams = cursor.read_number_max(k_max_files);
-      total += folder.num_substreams;
-      if (total > k_max_files) throw_damaged("too many substreams");
-    }
+    total = read_substream_counts(cursor, info);
     id = cursor.read_number();
   }
+  // A size and a CRC per substream.
+  cursor.charge(total, sizeof(std::uint64_t) + sizeof(std::optional<std::uint32_t>), "substreams");
+  info.substream_sizes.reserve(static_cast<std::size_t>(total));
+  info.substream_crcs.reserve(static_cast<std::size_t>(total));
   for (const Folder& folder : info.folders) {
     read_substream_sizes(cursor, folder, id == property::k_size, info.substream_sizes);
   }
@@ -187,7 +256,7 @@ void read_SubStreamsInfo(HeaderCursor& cursor, StreamsInfo& info) {
   for (const Folder& folder : info.folders) {
     if (!(folder.num_substreams == 1 && folder.crc)) unknown += folder.num_substreams;
   }
-  std::vector<std::optional<std::uint32_t>> digests(static_cast<std::size_t>(unknown));
+  std::vector<std::optional<std::uint32_t>> digests;
   for (; id != property::k_end; id = cursor.read_number()) {
     if (id == property::k_crc) {
       digests = read_digests(cursor, unknown);
@@ -201,8 +270,8 @@ void read_SubStreamsInfo(HeaderCursor& cursor, StreamsInfo& info) {
       info.substream_crcs.push_back(folder.crc);
       continue;
     }
-    for (std::uint64_t j = 0; j < folder.num_substreams; ++j) {
-      info.substream_crcs.push_back(digests[next++]);
+    for (std::uint64_t j = 0; j < folder.num_substreams; ++j, ++next) {
+      info.substream_crcs.push_back(next < digests.size() ? digests[next] : std::nullopt);
     }
   }
 }
@@ -222,6 +291,8 @@ StreamsInfo read_StreamsInfo(HeaderCursor& cursor) {
     read_SubStreamsInfo(cursor, info);
     id = cursor.read_number();
   } else {
+    cursor.charge(info.folders.size(), sizeof(std::uint64_t) + sizeof(std::optional<std::uint32_t>),
+                  "substreams");
     for (const Folder& folder : info.folders) {
       info.substream_sizes.push_back(folder.unpack_size());
       info.substream_crcs.push_back(folder.crc);

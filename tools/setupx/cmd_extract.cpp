@@ -11,10 +11,12 @@
 namespace jev::setupx {
 namespace {
 
-void print_failures(const archive::ExtractResult& result) {
+// One line per failure: the entry, or the archive itself (its path as given), then the kind
+// and the engine's reason.
+void print_failures(const std::string& archive_path, const archive::ExtractResult& result) {
   for (const archive::EntryFailure& failure : result.failures) {
     const std::string entry =
-        failure.entry.empty() ? std::string("archive") : common::gbk_to_utf8(failure.entry);
+        failure.entry.empty() ? archive_path : common::gbk_to_utf8(failure.entry);
     std::fprintf(stderr, "setupx: %s: %s: %s\n", entry.c_str(),
                  archive::error_kind_name(failure.kind), failure.message.c_str());
   }
@@ -37,7 +39,7 @@ int run_extract(const Arguments& args, bool flat) {
   if (parsed->password) password = common::utf8_to_gbk(*parsed->password);
   const archive::ExtractResult result = archive::extract_file(
       files, common::utf8_to_gbk(parsed->archive), options, password, nullptr);
-  print_failures(result);
+  print_failures(parsed->archive, result);
   if (!result.failures.empty() && result.failures[0].entry.empty() && result.files_written == 0) {
     return k_exit_not_opened;
   }

@@ -48,8 +48,8 @@ int cmd_list(const Arguments& args) {
   const archive::OpenResult opened = archive::open_archive(
       files, common::utf8_to_gbk(parsed->archive), archive::password_context(password));
   if (!opened.archive) {
-    std::fprintf(stderr, "setupx: %s: %s\n", archive::error_kind_name(opened.error),
-                 opened.message.c_str());
+    std::fprintf(stderr, "setupx: %s: %s: %s\n", parsed->archive.c_str(),
+                 archive::error_kind_name(opened.error), opened.message.c_str());
     return k_exit_not_opened;
   }
   const archive::ArchiveDatabase& db = opened.archive->db;

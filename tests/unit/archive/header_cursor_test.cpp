@@ -58,5 +58,30 @@ TEST(HeaderCursor, CountsBeyondTheBytesLeftAreRefusedBeforeAllocation) {
   EXPECT_THROW(all_defined.read_defined_vector(1ull << 40), DecodeError);
 }
 
+TEST(HeaderBudget, RefusesTheChargeThatPassesItsLimitAndSaysWhy) {
+  HeaderBudget budget(48u << 20);
+  budget.charge(1000, 1000, "folders");
+  try {
+    budget.charge(1u << 20, 48, "files");
+    FAIL() << "expected an error";
+  } catch (const DecodeError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::damaged);
+    EXPECT_STREQ(e.what(),
+                 "1048576 files need more than the 48 MiB allowed for this archive's header");
+  }
+  EXPECT_EQ(budget.used(), 1000000u);
+  // A header may take a quarter of the budget; its records need the rest.
+  EXPECT_NO_THROW(budget.charge_header(12u << 20, "encoded header"));
+  EXPECT_THROW(budget.charge_header((12u << 20) + 1, "encoded header"), DecodeError);
+}
+
+TEST(HeaderBudget, GrowsWithTheArchiveBetweenAFloorAndACeiling) {
+  EXPECT_EQ(header_budget_for(0), 48u << 20);
+  EXPECT_EQ(header_budget_for(1u << 20), 48u << 20);
+  EXPECT_EQ(header_budget_for(4u << 20), 128u << 20);
+  EXPECT_EQ(header_budget_for(std::uint64_t{1} << 40), 512u << 20);
+  EXPECT_EQ(header_budget_for(UINT64_MAX), 512u << 20);
+}
+
 }  // namespace
 }  // namespace jev::archive
