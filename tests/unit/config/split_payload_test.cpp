@@ -74,6 +74,7 @@ TEST_F(SplitVolumes, NumberedSeriesEndsAtTheLastVolume) {
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(state.payload_path, "C:\\pkg\\App.003");
   EXPECT_TRUE(view.calls.empty());
+  EXPECT_TRUE(state.made_temp_files.empty());  // the user's volumes are never this run's
 }
 
 TEST_F(SplitVolumes, NumberedSeriesWithVolumeSizeStartsAtTheFirst) {
@@ -88,7 +89,14 @@ TEST_F(SplitVolumes, MissingVolumeStopsWithMessageAndExitCode) {
   settings.volume_count = 3;
   put("App.001");
   put("App.003");
+  // The unpacked configuration (it holds the payload password) goes before the process ends;
+  // the volumes beside the package stay.
+  const std::string temp = fake.files.temp_folder();
+  state.made_config_dir = temp + "1.tmp\\";
+  ASSERT_TRUE(fake.files.write_text(temp + "1.tmp\\data.ini", "safe=secret"));
   EXPECT_EQ(run(), k_exit_missing_volume);
+  EXPECT_FALSE(fake.files.exists(temp + "1.tmp"));
+  EXPECT_TRUE(fake.files.exists("C:\\pkg\\App.001"));
   ASSERT_EQ(fake.interaction.message_boxes.size(), 1u);
   const auto& box = fake.interaction.message_boxes[0];
   EXPECT_EQ(box.text, std::string(k_missing_volume_text) + "C:\\pkg\\App.002");
@@ -144,6 +152,7 @@ TEST_F(SplitVolumes, OtherExtensionJoinsAfterTestingOnlyTheFirst) {
   EXPECT_EQ(state.payload_path.substr(state.payload_path.size() - 12), ".tmpdatas.7z");
   EXPECT_EQ(view.calls, (std::vector<std::string>{"open", "unzipped", "close"}));
   EXPECT_TRUE(fake.interaction.message_boxes.empty());
+  EXPECT_EQ(state.made_temp_files, std::vector<std::string>{state.payload_path});
 }
 
 TEST_F(SplitVolumes, JoinConcatenatesInListOrderFromThePackageDirectory) {
@@ -189,6 +198,7 @@ TEST_F(PayloadCopy, ThresholdZeroAlwaysOpensTheWindow) {
   EXPECT_EQ(copied(), "7z-payload");
   EXPECT_EQ(state.payload_path.substr(state.payload_path.size() - 6), ".7zjev");
   EXPECT_EQ(view.calls, (std::vector<std::string>{"open", "close"}));
+  EXPECT_EQ(state.made_temp_files, std::vector<std::string>{state.payload_path});
 }
 
 TEST_F(PayloadCopy, SmallPackageBelowThresholdHasNoWindow) {
