@@ -49,8 +49,9 @@ for i in range(config_end - 48, config_end - 16):
 open(work + '/bad-config.exe', 'wb').write(bytes(spoilt))
 PY
 
-# run_refused LOCALE NAME CODE ARGS...: runs C:\pkg\NAME.exe, expects exit code CODE, nothing in
-# C:\JevBad and no new entry in the temporary folder.
+# run_refused LOCALE NAME CODE ARGS...: runs C:\pkg\NAME.exe, expects exit code CODE and no new
+# entry in the temporary folder; for codes 4 and 5 also nothing in C:\JevBad (a failed install,
+# code 2, keeps the folders made before the failure).
 run_refused() {
   local locale=$1 name=$2 code=$3
   shift 3
@@ -60,7 +61,8 @@ run_refused() {
   wine_run -l "$locale" -t 120 -w 'C:\work' "$(wine_path 'C:\pkg')/$name.exe" "$@"
   [ "$WINE_EXIT" = "$code" ] ||
     wine_fail "[$locale] $name $*: exit code $WINE_EXIT, expected $code"
-  if [ -d "$(wine_path 'C:\JevBad')" ] && [ -n "$(ls -A "$(wine_path 'C:\JevBad')")" ]; then
+  if [ "$code" != 2 ] && [ -d "$(wine_path 'C:\JevBad')" ] &&
+    [ -n "$(ls -A "$(wine_path 'C:\JevBad')")" ]; then
     wine_fail "[$locale] $name $*: files were written: $(ls -A "$(wine_path 'C:\JevBad')")"
   fi
   after=$(kit_temp_entries)
@@ -75,6 +77,8 @@ for locale in C zh_CN.UTF-8; do
     "$work/not-agreed.exe" "$(wine_path 'C:\pkg')/"
 
   run_refused "$locale" wrong-password 2 -hp
+  [ ! -f "$(wine_path 'C:\JevBad')/readme.txt" ] ||
+    wine_fail "[$locale] wrong password: a file was extracted"
   run_refused "$locale" damaged 4 -hp
   run_refused "$locale" bad-config 4 -hp
   # A directory without a drive would be made below the current directory.
