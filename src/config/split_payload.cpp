@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/split_text.h"
+#include "config/command_line.h"
 #include "config/config_texts.h"
 #include "config/config_value.h"
 #include "config/startup.h"
@@ -23,6 +24,8 @@ constexpr std::int64_t k_mib = 1048576;
 constexpr std::size_t k_join_block = 1 << 20;
 // Style of the missing-volume message box: one OK button.
 constexpr std::uint32_t k_mb_ok = 0;
+// 安装模式: the configured install mode.
+constexpr std::string_view k_key_install_mode = "\xB0\xB2\xD7\xB0\xC4\xA3\xCA\xBD";
 
 std::string package_path(const State& state, platform::System& system) {
   return state.own_path.empty() ? system.own_path() : state.own_path;
@@ -44,12 +47,24 @@ bool is_file(platform::FileSystem& files, const std::string& path) {
   return files.exists(path) && !files.is_directory(path);
 }
 
+// Whether this run installs in the background, by switch or by configured mode. The start-up
+// reads the switches only after the payload step; a stop before that asks here.
+bool is_background_run(State& state, platform::Platform& platform) {
+  read_command_line_switches(state, platform);
+  std::string mode = state.install_mode;
+  if (mode.empty()) mode = read_config_value(platform.files, state.config_dir, k_key_install_mode);
+  return mode == k_mode_background;
+}
+
+// A background install has nobody to answer the message box: it only ends with the exit code.
 // The process ends here, so what this run made in the temporary folder (the configuration
 // directory, a payload copy) goes first.
 [[noreturn]] void missing_volume_stop(State& state, platform::Platform& platform,
                                       const std::string& path) {
-  platform.interaction.message_box(std::string(k_missing_volume_text) + path,
-                                   std::string(k_missing_volume_title), k_mb_ok);
+  if (!is_background_run(state, platform)) {
+    platform.interaction.message_box(std::string(k_missing_volume_text) + path,
+                                     std::string(k_missing_volume_title), k_mb_ok);
+  }
   cleanup_temp_files(state, io_of(platform), true);
   platform.system.exit_process(k_exit_missing_volume);
   std::abort();  // not reached: exit_process does not return

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Failed and refused background installs under Wine. A payload whose password differs from the
 # configured one ends with exit code 2 (installation failed); a package whose payload was cut
-# short, or whose configuration section is damaged, ends with exit code 4 (package damaged)
-# before anything is written; a licence not agreed to and a relative install directory on the
-# path switch end with exit code 5 (cannot start) with nothing written. None claims success,
-# none waits for a click, and after each the temporary folder holds nothing this run made (the
-# unpacked configuration holds the payload password in clear).
+# short, whose configuration section is damaged or whose split volumes are missing ends with
+# exit code 4 (package damaged) before anything is written; a licence not agreed to and a
+# relative install directory on the path switch end with exit code 5 (cannot start), nothing
+# written. None claims success, none waits for a click, and after each the temporary folder
+# holds nothing this run made (the unpacked configuration holds the payload password in clear).
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
@@ -30,6 +30,10 @@ kit_config "$work/config-licence" '木鱼软件名称=坏包' '软件版本=1.0'
 printf '自述文本_开始\001Terms of use自述文本_开始end' | iconv -f UTF-8 -t GBK \
   >>"$work/config-licence/data.ini"
 kit_pack "$work/payload" "$work/config-licence" "$work/not-agreed.exe"
+# Two volumes 坏包.001 and 坏包.002 that are not beside the package.
+kit_config "$work/config-volumes" '木鱼软件名称=坏包' '软件版本=1.0' '安装位置=C:\JevBad' \
+  '同意条款k=真' '压缩分卷数=2'
+kit_pack "$work/payload" "$work/config-volumes" "$work/no-volumes.exe"
 
 python3 - "$work/good.exe" "$work" <<'PY'
 import sys
@@ -74,7 +78,7 @@ for locale in C zh_CN.UTF-8; do
   wine_new_prefix "failure-${locale%%.*}"
   mkdir -p "$(wine_path 'C:\')/pkg" "$(wine_path 'C:\')/work"
   cp "$work/wrong-password.exe" "$work/damaged.exe" "$work/bad-config.exe" "$work/good.exe" \
-    "$work/not-agreed.exe" "$(wine_path 'C:\pkg')/"
+    "$work/not-agreed.exe" "$work/no-volumes.exe" "$(wine_path 'C:\pkg')/"
 
   run_refused "$locale" wrong-password 2 -hp
   [ ! -f "$(wine_path 'C:\JevBad')/readme.txt" ] ||
@@ -87,7 +91,9 @@ for locale in C zh_CN.UTF-8; do
     wine_fail "[$locale] relative path: written below the current directory: $(ls -A "$(wine_path 'C:\work')")"
   if [ "$locale" = C ]; then
     run_refused "$locale" not-agreed 5 -hp
+    run_refused "$locale" no-volumes 4 -hp
   fi
   echo "ok: [$locale] wrong password 2, damaged payload 4, damaged configuration 4," \
-    "relative path 5$([ "$locale" = C ] && echo ", licence not agreed 5"); nothing written or left"
+    "relative path 5$([ "$locale" = C ] && echo ", licence not agreed 5, missing volume 4");" \
+    "nothing written or left"
 done

@@ -13,6 +13,7 @@ namespace {
 
 using platform::fake::ProcessExit;
 using testing::ConfigFixture;
+using testing::ini_section;
 using testing::RecordingView;
 
 static_assert(k_exit_missing_volume == install::k_exit_package_damaged,
@@ -103,6 +104,22 @@ TEST_F(SplitVolumes, MissingVolumeStopsWithMessageAndExitCode) {
   EXPECT_EQ(box.caption, k_missing_volume_title);
   EXPECT_EQ(box.style, 0u);  // one OK button
   EXPECT_EQ(fake.system.exit_code, k_exit_missing_volume);
+}
+
+TEST_F(SplitVolumes, MissingVolumeInABackgroundInstallShowsNoMessage) {
+  // By the default switch on the command line, or by the configured install mode.
+  const std::string background_mode = ini_section(
+      k_main_section, {{"\xB0\xB2\xD7\xB0\xC4\xA3\xCA\xBD", std::string(k_mode_background)}});
+  for (const auto& [arguments, ini] :
+       {std::pair<std::string, std::string>{" -hp", ""}, {"", background_mode}}) {
+    fake.interaction.message_boxes.clear();
+    fake.facts.own_command_line = "\"C:\\pkg\\setup.exe\"" + arguments;
+    write_config_file("data.ini", ini);
+    state.install_mode.clear();
+    settings.volume_count = 1;
+    EXPECT_EQ(run(), k_exit_missing_volume);
+    EXPECT_TRUE(fake.interaction.message_boxes.empty()) << arguments;
+  }
 }
 
 TEST_F(SplitVolumes, NoVolumeCountNoChange) {
