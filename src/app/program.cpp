@@ -26,6 +26,7 @@ namespace jev::app {
 namespace {
 
 constexpr int k_off_screen = -999;
+constexpr std::uint32_t k_mb_icon_error = 0x10;
 
 install::ArchiveLibrary& chosen_library(install::ArchiveLibrary* given,
                                         install::EngineLibrary& engine) {
@@ -70,6 +71,7 @@ int Program::prepare_run_mode() {
   };
   const int mode = config::prepare_config_steps(state_, io, extract);
   if (mode != config::k_mode_install) return mode;
+  if (state_.config_unusable) stop_on_damaged_configuration();
   if (!state_.config_dir.empty()) {
     UnpackingViewAdapter view(windows_, state_.own_path);
     config::prepare_payload(state_, platform_, view);
@@ -83,6 +85,18 @@ int Program::prepare_run_mode() {
         config::read_config_value(platform_.files, state_.config_dir, k_key_unpacked_size));
   }
   return config::k_mode_install;
+}
+
+void Program::stop_on_damaged_configuration() {
+  // The configured switch texts are in the unreadable configuration: only the default ones
+  // can say that this is a background install, which must end without a message box.
+  config::apply_install_switches(state_, config::read_install_switches(platform_.files, ""),
+                                 config::read_own_command_line(platform_.system));
+  if (state_.install_mode != install::k_mode_background) {
+    platform_.interaction.message_box(install::k_text_package_damaged, main_.form().title(),
+                                      k_mb_icon_error);
+  }
+  main_.end_program(install::k_exit_package_damaged);
 }
 
 void Program::apply_component_ticks() {
@@ -110,6 +124,8 @@ void Program::set_up_install_mode() {
   }
   form.set_picture(ui::k_skin_frame, state_.large_picture);
   if (!state_.install_mode.empty() && state_.install_mode != install::k_mode_normal) {
+    // A direct install runs in view: the window is up while page 3 shows the progress.
+    if (state_.install_mode != install::k_mode_background) main_.set_window_visible(true);
     install::on_install_clicked(context_);
     if (state_.install_mode == install::k_mode_background) main_.set_window_visible(false);
   }
@@ -149,7 +165,9 @@ void init_global_state(config::State& state, platform::System& system) {
 int start_program(platform::Platform& platform, platform::WindowSystem& windows) {
   Program program(platform, windows);
   program.create_main_window();
-  return windows.run_message_loop();
+  const int code = windows.run_message_loop();
+  config::cleanup_temp_files(program.state(), package::io_of(platform), true);
+  return code;
 }
 
 }  // namespace jev::app

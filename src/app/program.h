@@ -41,6 +41,10 @@ class Program {
 
  private:
   void set_up_install_mode();
+  // A configuration section that could not be extracted (damaged, or made for another key):
+  // the damaged-package message (none in a background install) and exit code 4; the
+  // directory made for it is removed and nothing else is written.
+  [[noreturn]] void stop_on_damaged_configuration();
   void wire_install_buttons();
   void apply_component_ticks();
 

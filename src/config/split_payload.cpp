@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/split_text.h"
+#include "config/command_line.h"
 #include "config/config_texts.h"
 #include "config/config_value.h"
+#include "config/startup.h"
 #include "package/file_handle.h"
 #include "package/markers.h"
 #include "package/section_reader.h"
@@ -22,6 +24,8 @@ constexpr std::int64_t k_mib = 1048576;
 constexpr std::size_t k_join_block = 1 << 20;
 // Style of the missing-volume message box: one OK button.
 constexpr std::uint32_t k_mb_ok = 0;
+// 安装模式: the configured install mode.
+constexpr std::string_view k_key_install_mode = "\xB0\xB2\xD7\xB0\xC4\xA3\xCA\xBD";
 
 std::string package_path(const State& state, platform::System& system) {
   return state.own_path.empty() ? system.own_path() : state.own_path;
@@ -43,9 +47,25 @@ bool is_file(platform::FileSystem& files, const std::string& path) {
   return files.exists(path) && !files.is_directory(path);
 }
 
-[[noreturn]] void missing_volume_stop(platform::Platform& platform, const std::string& path) {
-  platform.interaction.message_box(std::string(k_missing_volume_text) + path,
-                                   std::string(k_missing_volume_title), k_mb_ok);
+// Whether this run installs in the background, by switch or by configured mode. The start-up
+// reads the switches only after the payload step; a stop before that asks here.
+bool is_background_run(State& state, platform::Platform& platform) {
+  read_command_line_switches(state, platform);
+  std::string mode = state.install_mode;
+  if (mode.empty()) mode = read_config_value(platform.files, state.config_dir, k_key_install_mode);
+  return mode == k_mode_background;
+}
+
+// A background install has nobody to answer the message box: it only ends with the exit code.
+// The process ends here, so what this run made in the temporary folder (the configuration
+// directory, a payload copy) goes first.
+[[noreturn]] void missing_volume_stop(State& state, platform::Platform& platform,
+                                      const std::string& path) {
+  if (!is_background_run(state, platform)) {
+    platform.interaction.message_box(std::string(k_missing_volume_text) + path,
+                                     std::string(k_missing_volume_title), k_mb_ok);
+  }
+  cleanup_temp_files(state, io_of(platform), true);
   platform.system.exit_process(k_exit_missing_volume);
   std::abort();  // not reached: exit_process does not return
 }
@@ -56,7 +76,7 @@ void check_numbered_series(State& state, platform::Platform& platform,
   for (int i = 1; i <= settings.volume_count; ++i) {
     state.payload_path = base + volume_suffix(i);
     if (!is_file(platform.files, state.payload_path))
-      missing_volume_stop(platform, state.payload_path);
+      missing_volume_stop(state, platform, state.payload_path);
   }
   if (!settings.volume_size.empty()) state.payload_path = base + volume_suffix(1);
 }
@@ -68,7 +88,7 @@ void check_volume_list(State& state, platform::Platform& platform,
   bool needs_join = false;
   for (std::size_t i = 0; i < items.size() && !needs_join; ++i) {
     const std::string path = dir + "\\" + items[i];
-    if (!is_file(platform.files, path)) missing_volume_stop(platform, path);
+    if (!is_file(platform.files, path)) missing_volume_stop(state, platform, path);
     needs_join = items.size() > 1 && file_extension(items[i]) != volume_suffix(i + 1);
   }
   if (!needs_join) {
@@ -80,6 +100,7 @@ void check_volume_list(State& state, platform::Platform& platform,
   const std::string target = package::new_temp_name(io_of(platform), platform.files.temp_folder(),
                                                     state.temp_name_counter) +
                              "datas.7z";
+  note_made_temp_file(state, target);
   platform.pump.pump_pending();
   view.open();
   view.show_unzipped();
@@ -151,7 +172,10 @@ void copy_payload_out(State& state, platform::Platform& platform, UnpackingView&
   const package::ForwardRead read =
       package::read_section_forward(io_of(platform), package, package::k_payload_start,
                                     package::k_payload_end, progress, &state.temp_name_counter);
-  if (!read.temp_path.empty()) state.payload_path = read.temp_path;
+  if (!read.temp_path.empty()) {
+    note_made_temp_file(state, read.temp_path);
+    state.payload_path = read.temp_path;
+  }
   if (windowed) view.close();
 }
 

@@ -61,13 +61,15 @@ struct PayloadCopyRule {
 PayloadCopyRule parse_packaging_mode(std::string_view packaging_mode);
 
 // Copies the payload section of the package into a new temporary ".7zjev" file, which becomes
-// payload_path; opens the view first when the package is at least the threshold in size.
+// payload_path and is recorded as made by this run; opens the view first when the package is
+// at least the threshold in size.
 void copy_payload_out(State& state, platform::Platform& platform, UnpackingView& view,
                       const PayloadCopyRule& rule);
 
 // Checks the split volumes beside the package and sets payload_path (joining a list into a
 // temporary "datas.7z" when needed). A missing volume shows the message "缺少分卷文件:" + its
-// path, title "运行失败", and ends the process with k_exit_missing_volume.
+// path, title "运行失败" (none in a background install, by switch or configured mode), removes
+// what this run made in the temporary folder and ends the process with k_exit_missing_volume.
 void resolve_split_volumes(State& state, platform::Platform& platform, UnpackingView& view,
                            const PayloadSettings& settings);
 

@@ -34,20 +34,23 @@ bool write_whole_file(platform::FileSystem& files, const std::string& path,
 }
 
 // Writes the section to a new temporary directory as data.7z, repairs its signature and
-// extracts it there with the MD5 of the KEY resource as password.
+// extracts it there with the MD5 of the KEY resource as password. The directory is recorded
+// as this run's own as soon as it exists; any failure marks the configuration unusable.
 void unpack_configuration(State& state, const package::Io& io, const package::Bytes& section,
                           const ConfigExtractor& extract) {
+  state.config_unusable = true;
   std::string directory = new_temp_name(state, io, io.files.temp_folder());
   if (directory.empty()) return;
   state.config_dir = directory + "\\";
   state.config_ini_path = state.config_dir + std::string(k_config_ini_name);
-  io.files.create_directory(directory);
+  if (!io.files.create_directory(directory)) return;
+  state.made_config_dir = state.config_dir;
   const std::string archive = state.config_dir + std::string(k_config_archive_name);
   if (!write_whole_file(io.files, archive, section)) return;
   package::restore_archive_signature(io, archive, 0);
   package::Bytes key = io.system.own_resource(std::string(k_key_resource_type), k_key_resource_id);
   state.config_password = common::md5_hex(common::as_view(key));
-  if (extract) extract(archive, state.config_dir, state.config_password);
+  state.config_unusable = extract && !extract(archive, state.config_dir, state.config_password);
 }
 
 }  // namespace
@@ -93,20 +96,34 @@ bool remove_directory_tree(platform::FileSystem& files, const std::string& direc
     if (entry.is_directory) {
       remove_directory_tree(files, child);
     } else {
+      // Extracted files keep their archive attributes; a read-only one would stay otherwise.
+      files.set_attributes(child, platform::k_attr_normal);
       files.remove_file(child);
     }
   }
   return files.remove_directory(root);
 }
 
-void cleanup_temp_files(State& state, const package::Io& io, bool delete_payload) {
-  if (delete_payload && !state.payload_path.empty() &&
-      state.payload_path.find(io.files.temp_folder()) != std::string::npos) {
-    io.files.remove_file(state.payload_path);
+void note_made_temp_file(State& state, const std::string& path) {
+  if (!path.empty()) state.made_temp_files.push_back(path);
+}
+
+bool is_made_temp_file(const State& state, const std::string& path) {
+  for (const std::string& made : state.made_temp_files) {
+    if (made == path) return true;
   }
-  const std::string& dir = state.config_dir;
-  if (dir.empty() || dir == state.run_dir || dir == state.run_dir + "\\") return;
-  remove_directory_tree(io.files, dir);
+  return false;
+}
+
+void cleanup_temp_files(State& state, const package::Io& io, bool delete_payload) {
+  if (delete_payload) {
+    for (const std::string& path : state.made_temp_files) io.files.remove_file(path);
+    state.made_temp_files.clear();
+  }
+  if (!state.made_config_dir.empty()) {
+    remove_directory_tree(io.files, state.made_config_dir);
+    state.made_config_dir.clear();
+  }
 }
 
 }  // namespace jev::config

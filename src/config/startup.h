@@ -39,15 +39,25 @@ std::string new_temp_name(State& state, const package::Io& io, const std::string
 // config_ini_path, payload_path and config_password). Returns k_mode_none, k_mode_install or
 // k_mode_uninstall. Without a configuration section config_dir and config_ini_path stay empty
 // (the run directory in a test run), so nothing is read relative to the current directory.
+// A configuration section that is present but cannot be written out or extracted sets
+// state.config_unusable (the directory made for it is still recorded for clean-up).
 // The later install-mode steps (split payloads, switches, variables) are the caller's.
 int prepare_config_steps(State& state, const package::Io& io, const ConfigExtractor& extract);
 
-// With `delete_payload`, removes payload_path when it lies in the temporary folder; then removes
-// config_dir with its contents unless it is empty or the run directory (with or without a
-// trailing backslash). Failures are ignored.
+// Records `path` as a temporary file this run made (a payload copy, joined volumes).
+void note_made_temp_file(State& state, const std::string& path);
+// True when `path` is one of the temporary files recorded by note_made_temp_file.
+bool is_made_temp_file(const State& state, const std::string& path);
+
+// Removes what this run made in the temporary folder and nothing else: with `delete_payload`
+// the files recorded by note_made_temp_file, then the configuration directory that
+// prepare_config_steps created, with its contents (never the run directory of a test run, a
+// package or a volume beside it). Each is forgotten once removed, so a second call does
+// nothing. Failures are ignored.
 void cleanup_temp_files(State& state, const package::Io& io, bool delete_payload);
 
-// Removes a directory with everything below it; true when it is gone.
+// Removes a directory with everything below it (read-only files included); true when it is
+// gone.
 bool remove_directory_tree(platform::FileSystem& files, const std::string& directory);
 
 }  // namespace jev::config

@@ -61,6 +61,14 @@ struct State {
   bool show_disk_space = false;
   std::int64_t unpacked_size = 0;
   std::uint32_t temp_name_counter = 0;  // per-process counter of new temporary names
+  // What this run made in the temporary folder; clean-up removes exactly these and nothing
+  // else. made_config_dir is the configuration directory while it exists (with its trailing
+  // backslash); made_temp_files are payload copies and joined volumes.
+  std::string made_config_dir;
+  std::vector<std::string> made_temp_files;
+  // The configuration section was there but could not be written out or extracted (damaged,
+  // or not made for this program's key): the package cannot be installed.
+  bool config_unusable = false;
 
   // ---- product identity and settings
   std::string product_name;

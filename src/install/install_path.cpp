@@ -19,7 +19,17 @@ bool is_double_byte_range(unsigned char c) {
   return c >= 0x81 && c <= 0xFE;
 }
 
+bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A background install has nobody to answer a message box: it ends with its exit code instead.
 void refuse(InstallContext& context, const char* text) {
+  if (context.state.install_mode == k_mode_background) return;
   context.platform.interaction.message_box(text, k_text_info_title,
                                            k_mb_icon_error | k_mb_task_modal);
 }
@@ -36,8 +46,21 @@ bool has_double_byte_text(const std::string& text) {
   return false;
 }
 
+bool is_absolute_path(const std::string& path) {
+  const bool drive = path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':' &&
+                     (path.size() == 2 || is_separator(path[2]));
+  const bool network =
+      path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && !is_separator(path[2]);
+  return drive || network;
+}
+
 bool check_install_path(InstallContext& context, const std::string& path) {
   const auto& ml = context.state.ml_settings;
+  // A relative directory would be resolved against whatever the current directory is.
+  if (!is_absolute_path(path)) {
+    refuse(context, k_text_path_wrong);
+    return false;
+  }
   if (common::is_true_text(ml[0]) && has_double_byte_text(path)) {
     refuse(context, k_text_path_has_chinese);
     return false;

@@ -11,8 +11,14 @@ namespace jev::install {
 // True when two bytes in a row both lie in 0x81..0xFE (a double-byte character).
 bool has_double_byte_text(const std::string& text);
 
-// Checks `path` against ml_settings: no Chinese characters when item 1 is "真"; an existing
-// entry NAME inside the path when item 2 is "真,NAME". On false the user has seen why.
+// True for a full path: a drive letter and a colon, alone (a drive root as the folder dialog
+// gives it) or followed by a backslash, or a network path starting with two backslashes.
+bool is_absolute_path(const std::string& path);
+
+// Checks `path`: it must be a full path (is_absolute_path); then ml_settings: no Chinese
+// characters when item 1 is "真"; an existing entry NAME inside the path when item 2 is
+// "真,NAME". On false the user has seen why ("选择的路径有误，请重新选择" for a path that is
+// not a full one), except in a background install, which shows no message box.
 bool check_install_path(InstallContext& context, const std::string& path);
 
 // The folder dialog; empty when cancelled.

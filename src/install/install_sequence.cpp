@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t k_mb_icon_error = 0x10;
 // The payload's archive may follow the program image: "7z" goes back at this offset only when
-// the file holds no valid signature at its start.
+// the file holds no valid signature at its start, and only in a payload copy this run made.
 constexpr std::int64_t k_payload_signature_offset = 19;
 
 bool is_background(const config::State& state) {
@@ -28,8 +28,14 @@ bool is_background(const config::State& state) {
 
 // A refusal before anything is written: silent in the wizard, the end of a background run.
 void refuse_start(InstallContext& context) {
-  if (is_background(context.state)) {
-    ui::terminate_process(context.platform.system, k_exit_cannot_start);
+  if (is_background(context.state)) context.main.end_program(k_exit_cannot_start);
+}
+
+// The repair writes into the file, so it goes only into a payload copy this run made: the
+// package itself and volumes beside it belong to the user and are never changed.
+void repair_payload_copy(config::State& state, const package::Io& io) {
+  if (config::is_made_temp_file(state, state.payload_path)) {
+    package::restore_archive_signature(io, state.payload_path, k_payload_signature_offset);
   }
 }
 
@@ -126,6 +132,23 @@ void show_progress_page(InstallContext& context) {
   context.main.refresh_skin();
 }
 
+InstallResult check_payload(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  InstallResult result;
+  if (is_test_run(state)) return result;
+  const package::Io io = package::io_of(context.platform);
+  repair_payload_copy(state, io);
+  const LibraryResult check = context.library.check_archive(state.payload_path, password);
+  if (check.code != 0) {
+    result.status =
+        payload_is_unusable(check.kind) ? InstallStatus::package_damaged : InstallStatus::failed;
+    result.outcome.kind = check.kind;
+    result.outcome.message = check.message;
+    config::cleanup_temp_files(state, io, true);
+  }
+  return result;
+}
+
 InstallResult run_install_sequence(InstallContext& context, const std::string& password) {
   config::State& state = context.state;
   InstallResult result;
@@ -135,18 +158,6 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
     return result;
   }
   const package::Io io = package::io_of(context.platform);
-  package::restore_archive_signature(io, state.payload_path, k_payload_signature_offset);
-  // Nothing is written before the payload's headers have been checked: a truncated download is
-  // refused here rather than half installed.
-  const LibraryResult check = context.library.check_archive(state.payload_path, password);
-  if (check.code != 0) {
-    result.status =
-        payload_is_unusable(check.kind) ? InstallStatus::package_damaged : InstallStatus::failed;
-    result.outcome.kind = check.kind;
-    result.outcome.message = check.message;
-    config::cleanup_temp_files(state, io, true);
-    return result;
-  }
   result.outcome =
       extract_exception_groups(state, context.library, context.platform.files, password);
   if (result.outcome.ok) {
@@ -187,7 +198,9 @@ void on_install_clicked(InstallContext& context) {
   state.install_path = common::normalize_path(state.install_path);
   if (!form.checked(ui::k_licence_box)) return refuse_start(context);
   if (state.install_path.empty()) {
-    context.platform.interaction.message_box(k_text_fill_path, form.title(), k_mb_icon_error);
+    if (!is_background(state)) {
+      context.platform.interaction.message_box(k_text_fill_path, form.title(), k_mb_icon_error);
+    }
     return refuse_start(context);
   }
   if (!check_install_path(context, state.install_path)) return refuse_start(context);
@@ -198,8 +211,13 @@ void on_install_clicked(InstallContext& context) {
 
   show_progress_page(context);
   context.main.start_taskbar_progress();
-  run_pre_extract_programs(context);
-  const InstallResult result = run_install_sequence(context, state.payload_password);
+  // Nothing is written or started before the payload's headers have been checked: a truncated
+  // download is refused here rather than half installed.
+  InstallResult result = check_payload(context, state.payload_password);
+  if (result.status == InstallStatus::completed) {
+    run_pre_extract_programs(context);
+    result = run_install_sequence(context, state.payload_password);
+  }
   context.main.stop_taskbar_progress();
 
   if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed) {
@@ -209,10 +227,10 @@ void on_install_clicked(InstallContext& context) {
     if (!is_background(state)) {
       context.platform.interaction.message_box(message, form.title(), k_mb_icon_error);
     }
-    ui::terminate_process(context.platform.system, exit_code_of(result.status));
+    context.main.end_program(exit_code_of(result.status));
   }
   if (is_background(state) || state.finish_page_state == -1) {
-    ui::terminate_process(context.platform.system, exit_code_of(result.status));
+    context.main.end_program(exit_code_of(result.status));
   }
   context.main.refresh_skin();
 }

@@ -33,15 +33,23 @@ bool is_test_run(const config::State& state);
 
 // Click handler of both install buttons. Refusals before anything is written end silently or
 // with the page's own message; in background mode they end the program with
-// k_exit_cannot_start. After the sequence a background install, or one without finish page,
-// ends the program with the sequence's exit code.
+// k_exit_cannot_start. The payload is checked before the pre-extract programs run. After the
+// sequence a background install, or one without finish page, ends the program with the
+// sequence's exit code. Every end removes what this run made in the temporary folder.
 void on_install_clicked(InstallContext& context);
 
 // Shows page 3 with the install-time picture (or without the picture box).
 void show_progress_page(InstallContext& context);
 
-// Extraction, clean-up, shortcuts, registration, uninstaller, post-install programs and the
-// finish page, in that order; stops at a failed extraction (temporary files still removed).
+// Checks the payload before anything is written or started: the signature of a payload copy
+// this run made is repaired, then the archive's headers are read with `password`. Status
+// completed when the payload holds (always in a test run); otherwise package_damaged or failed
+// (wrong password), with the temporary files already removed.
+InstallResult check_payload(InstallContext& context, const std::string& password);
+
+// Extraction of a payload that check_payload accepted, clean-up, shortcuts, registration,
+// uninstaller, post-install programs and the finish page, in that order; stops at a failed
+// extraction (temporary files still removed). A test run only shows the finish page.
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 
 }  // namespace jev::install

@@ -14,6 +14,7 @@
 #include "config/ini_file_io.h"
 #include "install/install_texts.h"
 #include "ui/ui_names.h"
+#include "uninstall/registry_scope.h"
 
 namespace jev::install {
 
@@ -116,16 +117,15 @@ void show_licence(InstallContext& context, const std::string& data_ini) {
 
 std::string read_registry_text(platform::Platform& platform, RegRoot root, const std::string& key,
                                const std::string& name) {
-  const auto read = [&](platform::RegView view) {
-    const auto value = platform.registry.read_value(root, key, name, view);
-    if (!value) return std::string();
-    std::string text(value->data.begin(), value->data.end());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  };
   std::string text;
-  if (platform.system.is_64bit_windows()) text = read(platform::RegView::view_64);
-  if (text.empty()) text = read(platform::RegView::default_view);
+  // The 64-bit view only through its scope; 32-bit Windows has just the one view read below.
+  if (platform.system.is_64bit_windows()) {
+    text = uninstall::read_registry_text(platform.registry, platform.system, root, key, name);
+  }
+  if (text.empty()) {
+    text = uninstall::registry_value_text(
+        platform.registry.read_value(root, key, name, platform::RegView::default_view));
+  }
   return text;
 }
 

@@ -10,8 +10,9 @@
 
 namespace jev::install {
 
-// A registry value as text (GBK, trailing zeros dropped); the 64-bit view first on 64-bit
-// Windows, then the process's own view. Empty when missing.
+// A registry value as text (GBK, up to its terminating zero); on 64-bit Windows the 64-bit
+// view first, read inside the 64-bit registry scope, then the process's own view. Empty when
+// missing.
 std::string read_registry_text(platform::Platform& platform, platform::RegRoot root,
                                const std::string& key, const std::string& name);
 

@@ -3,6 +3,7 @@
 // ways the program ends itself.
 #include "ui/main_form.h"
 
+#include "config/startup.h"
 #include "ui/ui_names.h"
 
 namespace jev::ui {
@@ -149,6 +150,12 @@ void MainForm::show_status(const std::string& text) {
 }
 
 void MainForm::open_licence() {
+  licence_hid_.clear();
+  for (ControlKind kind : k_group_kinds) {
+    for (const auto& name : form_.names_with_prefix(k_prefix_page1_, kind)) {
+      if (form_.visible(name)) licence_hid_.push_back(name);
+    }
+  }
   set_group_visible(k_prefix_page1_, false);
   set_group_visible(k_prefix_licence, true);
   form_.set_place(k_licence_edit, Rect{0, 0, 552, 350});
@@ -156,7 +163,8 @@ void MainForm::open_licence() {
 }
 
 void MainForm::close_licence() {
-  set_group_visible(k_prefix_page1_, true);
+  for (const auto& name : licence_hid_) form_.set_visible(name, true);
+  licence_hid_.clear();
   set_group_visible(k_prefix_licence, false);
 }
 
@@ -179,8 +187,13 @@ void MainForm::on_close_request() {
     return;
   }
   if (!any_veto(broadcast(close_answer_message(1)))) {
-    terminate_process(platform_.system, cancel_exit_code_);
+    end_program(cancel_exit_code_);
   }
+}
+
+void MainForm::end_program(int exit_code) {
+  config::cleanup_temp_files(state_, package::io_of(platform_), true);
+  terminate_process(platform_.system, exit_code);
 }
 
 void MainForm::on_placement_changed(int show_state) {

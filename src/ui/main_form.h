@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/state.h"
 #include "platform/platform.h"
@@ -48,6 +49,9 @@ class MainForm {
   void show_status(const std::string& text);
   void refresh_skin();
   bool is_minimised();
+  // Opening hides the visible controls of page 1 and shows the licence view; closing hides the
+  // view and shows only the page-1 controls that opening hid (one the configuration hid stays
+  // hidden).
   void open_licence();
   void close_licence();
   // One tick of 时钟1: copies install_status_text / install_progress to the page.
@@ -57,6 +61,10 @@ class MainForm {
   void on_placement_changed(int show_state);
   // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
   [[noreturn]] void exit_uninstaller();
+  // Ends the process with `exit_code` after removing what this run made in the temporary
+  // folder (the configuration directory holds the payload password in clear, so no way out
+  // may leave it behind). Every end of install mode goes through here.
+  [[noreturn]] void end_program(int exit_code);
 
   // The taskbar progress bracket on the main window (start_taskbar_progress /
   // stop_taskbar_progress).
@@ -80,6 +88,9 @@ class MainForm {
   TaskbarProgress taskbar_;
   Broadcaster broadcaster_;
   int cancel_exit_code_ = k_exit_cancelled_default;
+  // Controls of page 1 that were visible when the licence view opened; closing it shows
+  // exactly these again.
+  std::vector<std::string> licence_hid_;
 };
 
 // Ends the own process at once with `exit_code`, without running exit routines.

@@ -1,8 +1,9 @@
 // The 64-bit registry scope: the bracket around a registry read, write or deletion that has to
 // reach the 64-bit view of a 64-bit Windows. A 32-bit process turns file-system redirection off
 // for the bracket and skips the operation when it cannot; a 64-bit process has no redirection to
-// turn off, so there the scope always counts as entered. Header-only: the configuration layer
-// reads through it too, and it sits below that layer's link order.
+// turn off, so there the scope always counts as entered. On 32-bit Windows there is only one
+// view: the operation runs there without any of the scope's system calls. Header-only: the
+// configuration layer reads through it too, and it sits below that layer's link order.
 #pragma once
 
 #include <optional>
@@ -12,22 +13,29 @@
 
 namespace jev::uninstall {
 
-// One scope, open from construction to destruction. Scopes do not nest. While entered, the
-// registry's reflection bracket is on; the destructor turns it off and gives the saved
-// redirection value back (the revert's result is ignored).
+// One scope, open from construction to destruction. Scopes do not nest. While entered on
+// 64-bit Windows, the registry's reflection bracket is on; the destructor turns it off and gives
+// the saved redirection value back (the revert's result is ignored). Operations inside use
+// view(): the 64-bit view, or on 32-bit Windows the only view there is.
 class Registry64Scope {
  public:
   Registry64Scope(platform::Registry& registry, platform::System& system) : registry_(registry) {
+    if (!system.is_64bit_windows()) {
+      entered_ = true;
+      view_ = platform::RegView::default_view;
+      return;
+    }
     if (system.is_64bit_process()) {
       entered_ = true;
     } else {
       redirection_disabled_ = registry_.disable_fs_redirection(&saved_);
       entered_ = redirection_disabled_;
     }
-    if (entered_) registry_.set_reflection_bracket(true);
+    bracketed_ = entered_;
+    if (bracketed_) registry_.set_reflection_bracket(true);
   }
   ~Registry64Scope() {
-    if (entered_) registry_.set_reflection_bracket(false);
+    if (bracketed_) registry_.set_reflection_bracket(false);
     if (redirection_disabled_) registry_.revert_fs_redirection(saved_);
   }
   Registry64Scope(const Registry64Scope&) = delete;
@@ -35,16 +43,20 @@ class Registry64Scope {
 
   // False when redirection could not be turned off: the caller must skip its operation.
   bool entered() const { return entered_; }
+  // The view the operations inside the scope use.
+  platform::RegView view() const { return view_; }
 
  private:
   platform::Registry& registry_;
   void* saved_ = nullptr;
+  platform::RegView view_ = platform::RegView::view_64;
   bool redirection_disabled_ = false;
+  bool bracketed_ = false;
   bool entered_ = false;
 };
 
-// Reads a value in the 64-bit view inside the scope; nullopt when the scope cannot be entered
-// or the value is missing.
+// Reads a value in the 64-bit view inside the scope (the only view on 32-bit Windows); nullopt
+// when the scope cannot be entered or the value is missing.
 inline std::optional<platform::RegValue> read_value_64(platform::Registry& registry,
                                                        platform::System& system,
                                                        platform::RegRoot root,
@@ -52,17 +64,16 @@ inline std::optional<platform::RegValue> read_value_64(platform::Registry& regis
                                                        const std::string& name) {
   Registry64Scope scope(registry, system);
   if (!scope.entered()) return std::nullopt;
-  return registry.read_value(root, key, name, platform::RegView::view_64);
+  return registry.read_value(root, key, name, scope.view());
 }
 
-// Writes (creating the key) in the 64-bit view inside the scope; false when the scope cannot be
-// entered (nothing is written) or the write fails.
+// Writes (creating the key) in the 64-bit view inside the scope (the only view on 32-bit
+// Windows); false when the scope cannot be entered (nothing is written) or the write fails.
 inline bool write_value_64(platform::Registry& registry, platform::System& system,
                            platform::RegRoot root, const std::string& key, const std::string& name,
                            const platform::RegValue& value) {
   Registry64Scope scope(registry, system);
-  return scope.entered() &&
-         registry.write_value(root, key, name, value, platform::RegView::view_64);
+  return scope.entered() && registry.write_value(root, key, name, value, scope.view());
 }
 
 // Deletes a value in the 64-bit view inside the scope; false when the scope cannot be entered.
@@ -70,14 +81,14 @@ inline bool delete_value_64(platform::Registry& registry, platform::System& syst
                             platform::RegRoot root, const std::string& key,
                             const std::string& name) {
   Registry64Scope scope(registry, system);
-  return scope.entered() && registry.delete_value(root, key, name, platform::RegView::view_64);
+  return scope.entered() && registry.delete_value(root, key, name, scope.view());
 }
 
 // Deletes a key in the 64-bit view inside the scope; false when the scope cannot be entered.
 inline bool delete_key_64(platform::Registry& registry, platform::System& system,
                           platform::RegRoot root, const std::string& key) {
   Registry64Scope scope(registry, system);
-  return scope.entered() && registry.delete_key(root, key, platform::RegView::view_64);
+  return scope.entered() && registry.delete_key(root, key, scope.view());
 }
 
 // The registry value as text: its bytes up to the first zero byte (texts are stored with their
@@ -91,13 +102,11 @@ inline std::string registry_value_text(const std::optional<platform::RegValue>& 
 }
 
 // Reads a value as text the way the configuration does: inside the 64-bit scope on 64-bit
-// Windows, in the process's own view otherwise. Empty when missing or the scope fails.
+// Windows, in the only view otherwise. Empty when missing or the scope fails.
 inline std::string read_registry_text(platform::Registry& registry, platform::System& system,
                                       platform::RegRoot root, const std::string& key,
                                       const std::string& name) {
-  if (system.is_64bit_windows())
-    return registry_value_text(read_value_64(registry, system, root, key, name));
-  return registry_value_text(registry.read_value(root, key, name, platform::RegView::default_view));
+  return registry_value_text(read_value_64(registry, system, root, key, name));
 }
 
 }  // namespace jev::uninstall

@@ -1,12 +1,19 @@
 // The program from its start to the end of the install, over the fake platform, with a test
-// run's configuration beside the executable and a recording archive library: the run mode, the
-// pages filled from data.ini, direct and background installs started during the creation of
-// the main form, and the exit codes they end with.
+// run's configuration beside the executable (or a package whose configuration archive a
+// stand-in library "extracts") and a recording archive library: the run mode, the pages filled
+// from data.ini, direct and background installs started during the creation of the main form,
+// the exit codes they end with, and that no way out leaves anything of this run in the
+// temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/program.h"
+#include "config/config_texts.h"
 #include "install/exit_codes.h"
 #include "install/install_texts.h"
+#include "package/markers.h"
+#include "package/section_writer.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/ui_fake_windows.h"
 #include "ui/ui_names.h"
@@ -15,21 +22,78 @@
 namespace jev::app {
 namespace {
 
+// The recording library, except that the configuration archive's extraction writes the
+// test's data.ini into its destination (or fails, for a damaged configuration section).
+class ConfigLibrary : public install::testing::RecordingLibrary {
+ public:
+  explicit ConfigLibrary(platform::fake::FakeFileSystem& files) : files_(files) {}
+
+  install::LibraryResult seven_zip(const std::string& command_line,
+                                   const install::ArchiverCallback& callback) override {
+    if (command_line.find("data.7z") == std::string::npos) {
+      return RecordingLibrary::seven_zip(command_line, callback);
+    }
+    ++config_extractions;
+    const std::size_t start = command_line.find("-y \"") + 4;
+    const std::string destination =
+        command_line.substr(start, command_line.find('"', start) - start);
+    files_.write_text(destination + "data.ini", config_broken ? "[half" : data_ini);
+    if (config_broken) return {2, "", archive::ErrorKind::wrong_password, "wrong password"};
+    return {};
+  }
+  install::LibraryResult check_archive(const std::string& archive,
+                                       const std::string& password) override {
+    if (on_check) on_check();
+    return RecordingLibrary::check_archive(archive, password);
+  }
+
+  std::string data_ini;
+  bool config_broken = false;
+  int config_extractions = 0;
+  std::function<void()> on_check;
+
+ private:
+  platform::fake::FakeFileSystem& files_;
+};
+
 class StartupInstallTest : public ::testing::Test {
  protected:
   StartupInstallTest() {
     fake.apply_facts();
     fake.facts.own_path = "C:\\pkg\\setup.exe";
   }
+  // `main_first` goes at the top of the main section, so its keys win over the usual ones.
+  static std::string ini_text(const std::string& mode, const std::string& more,
+                              const std::string& main_first = "") {
+    return std::string("[") + install::k_section_main + "]\r\n" + main_first +
+           install::k_key_product_name + "=App\r\n" + install::k_key_product_version + "=2.0\r\n" +
+           install::k_key_install_location + "=C:\\Target\r\n" + install::k_key_agree_default +
+           "=" + install::k_true + "\r\n" + install::k_key_install_mode + "=" + mode + "\r\n" +
+           install::k_key_show_finish + "=" + install::k_true + "\r\n" + more;
+  }
   // data.ini beside the program: a test run reads its configuration from there.
   void configure(const std::string& mode, const std::string& more = "") {
-    const std::string ini =
-        std::string("[") + install::k_section_main + "]\r\n" + install::k_key_product_name +
-        "=App\r\n" + install::k_key_product_version + "=2.0\r\n" + install::k_key_install_location +
-        "=C:\\Target\r\n" + install::k_key_agree_default + "=" + install::k_true + "\r\n" +
-        install::k_key_install_mode + "=" + mode + "\r\n" + install::k_key_show_finish + "=" +
-        install::k_true + "\r\n" + more;
-    fake.files.write_text("C:\\pkg\\data.ini", ini);
+    fake.files.write_text("C:\\pkg\\data.ini", ini_text(mode, more));
+  }
+  // A package (tag, payload, configuration section) whose configuration archive the library
+  // "extracts" as this data.ini.
+  void make_package(const std::string& mode, const std::string& more = "",
+                    const std::string& main_first = "") {
+    library.data_ini = ini_text(mode, more, main_first);
+    fake.files.write_text(
+        "C:\\pkg\\setup.exe",
+        "MZ-image" + package::frame_section(package::k_tag_start, package::k_tag_end, "jev-1") +
+            package::frame_section(package::k_payload_start, package::k_payload_end,
+                                   "7z\xBC\xAF\x27\x1C\x00\x04payload") +
+            package::frame_section(package::k_config_start, package::k_config_end,
+                                   "7\x0A\xBC\xAF\x27\x1C\x00\x04config"));
+  }
+  std::vector<std::string> temp_entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fake.files.list_directory(fake.files.temp_folder()))
+      names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
   }
   void start(const std::string& arguments) {
     fake.facts.own_command_line = "\"C:\\pkg\\setup.exe\" " + arguments;
@@ -45,7 +109,7 @@ class StartupInstallTest : public ::testing::Test {
   platform::fake::FakePlatform fake;
   platform::Platform platform = fake.platform();
   platform::fake::FakeWindowSystem windows;
-  install::testing::RecordingLibrary library;
+  ConfigLibrary library{fake.files};
   std::unique_ptr<Program> program;
   std::optional<int> exit_code;
 };
@@ -92,6 +156,128 @@ TEST_F(StartupInstallTest, FileWithoutTagIsRunModeNone) {
   start("");
   EXPECT_EQ(program->state().run_mode, config::k_mode_none);
   EXPECT_TRUE(library.command_lines.empty());
+}
+
+TEST_F(StartupInstallTest, DirectInstallRunsWithTheWindowVisible) {
+  // By the configured install mode and by the direct-install switch.
+  for (const auto& [mode, arguments] :
+       {std::pair<const char*, const char*>{install::k_mode_direct, ""},
+        {install::k_mode_normal, "-jp"}}) {
+    make_package(mode);
+    std::vector<bool> seen;
+    library.on_check = [&] { seen.push_back(windows.windows.back()->visible); };
+    start(arguments);
+    EXPECT_FALSE(exit_code) << arguments;
+    EXPECT_EQ(seen, std::vector<bool>{true}) << arguments;
+    EXPECT_TRUE(windows.windows.back()->visible) << arguments;
+    EXPECT_TRUE(form().visible(ui::k_finish_button)) << arguments;
+  }
+}
+
+TEST_F(StartupInstallTest, BackgroundInstallKeepsTheWindowHidden) {
+  make_package(install::k_mode_normal);
+  std::vector<bool> seen;
+  library.on_check = [&] { seen.push_back(windows.windows.back()->visible); };
+  start("-hp");
+  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(seen, std::vector<bool>{false});
+}
+
+TEST_F(StartupInstallTest, DamagedConfigurationSectionIsADamagedPackage) {
+  for (const char* arguments : {"", "-hp"}) {
+    platform::fake::FakePlatform machine;
+    machine.apply_facts();
+    machine.facts.own_path = "C:\\pkg\\setup.exe";
+    machine.facts.own_command_line = std::string("\"C:\\pkg\\setup.exe\" ") + arguments;
+    platform::Platform p = machine.platform();
+    platform::fake::FakeWindowSystem w;
+    ConfigLibrary lib(machine.files);
+    lib.config_broken = true;
+    lib.data_ini = ini_text(install::k_mode_normal, "");
+    machine.files.write_text(
+        "C:\\pkg\\setup.exe",
+        "MZ-image" + package::frame_section(package::k_tag_start, package::k_tag_end, "jev-1") +
+            package::frame_section(package::k_config_start, package::k_config_end,
+                                   "7\x0A"
+                                   "bad"));
+    std::optional<int> code;
+    Program program(p, w, &lib);
+    try {
+      program.create_main_window();
+    } catch (const platform::fake::ProcessExit& end) {
+      code = end.code;
+    }
+    const bool background = std::string(arguments) == "-hp";
+    EXPECT_EQ(code, install::k_exit_package_damaged) << arguments;
+    EXPECT_EQ(lib.config_extractions, 1);
+    EXPECT_TRUE(lib.checked.empty());
+    EXPECT_TRUE(lib.command_lines.empty());
+    ASSERT_EQ(machine.interaction.message_boxes.size(), background ? 0u : 1u) << arguments;
+    if (!background) {
+      EXPECT_EQ(machine.interaction.message_boxes[0].text, install::k_text_package_damaged);
+    }
+    EXPECT_TRUE(machine.files.list_directory(machine.files.temp_folder()).empty()) << arguments;
+    EXPECT_FALSE(machine.files.exists("C:\\Target"));
+  }
+}
+
+TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) {
+  const std::string licence =
+      std::string(install::k_record_readme) + "\x01Terms" + install::k_record_readme + "end";
+  const std::string not_agreed = std::string(install::k_key_agree_default) + "=no\r\n";
+  const std::string path_switch =
+      std::string("[") + install::k_section_switches + "]\r\np=-path\r\n";
+  const std::string copy_mode = std::string(config::k_key_packaging_mode) + "=7z-0\r\n";
+  const std::string volumes = std::string(config::k_key_volume_count) + "=2\r\n";
+  struct Case {
+    const char* what;
+    std::string arguments;
+    std::string main_first;  // keys at the top of data.ini's main section
+    std::string more;        // appended to data.ini
+    archive::ErrorKind check;
+    std::optional<int> code;
+  };
+  using archive::ErrorKind;
+  const Case cases[] = {
+      {"background install", "-hp", "", "", ErrorKind::none, install::k_exit_success},
+      {"test run with switches", "test -hp", "", "", ErrorKind::none, install::k_exit_success},
+      {"background install from a payload copy", "-hp", copy_mode, "", ErrorKind::none,
+       install::k_exit_success},
+      {"licence not agreed", "-hp", not_agreed, licence, ErrorKind::none,
+       install::k_exit_cannot_start},
+      {"relative path switch", "-hp -pathrel\\\xC4\xBF\xC2\xBC", "", path_switch, ErrorKind::none,
+       install::k_exit_cannot_start},
+      {"damaged payload", "-hp", "", "", ErrorKind::damaged, install::k_exit_package_damaged},
+      {"wrong payload password", "-hp", copy_mode, "", ErrorKind::wrong_password,
+       install::k_exit_install_failed},
+      {"missing volume", "", volumes, "", ErrorKind::none, install::k_exit_package_damaged},
+      {"wizard left open", "", "", "", ErrorKind::none, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exit_code.reset();
+    library.checked.clear();
+    library.command_lines.clear();
+    const std::vector<std::string> before = temp_entries();
+    make_package(install::k_mode_normal, c.more, c.main_first);
+    library.check_result = {c.check == ErrorKind::none ? 0 : 2, "", c.check, "refused"};
+    start(c.arguments);
+    EXPECT_EQ(exit_code, c.code);
+    if (c.code == install::k_exit_cannot_start) {
+      EXPECT_TRUE(library.checked.empty());
+    }
+    if (!c.code) {
+      // The user closes the wizard: the cancel ends the program.
+      fake.interaction.message_box_answers = {platform::fake::k_id_yes};
+      try {
+        windows.windows.back()->events->on_close_request();
+      } catch (const platform::fake::ProcessExit& end) {
+        exit_code = end.code;
+      }
+      EXPECT_EQ(exit_code, install::k_exit_cancelled);
+    }
+    EXPECT_EQ(temp_entries(), before);
+  }
 }
 
 }  // namespace

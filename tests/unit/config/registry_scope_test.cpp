@@ -127,6 +127,23 @@ TEST_F(RegistryScope, SixtyFourBitProcessRunsIn64BitViewWithoutRedirectionCalls)
   EXPECT_FALSE(spy.key_exists(RegRoot::local_machine, k_key, RegView::view_64));
 }
 
+TEST_F(RegistryScope, ThirtyTwoBitWindowsUsesItsOnlyViewWithoutScopeCalls) {
+  machine(false, false);
+  EXPECT_TRUE(
+      write_value_64(spy, fake.system, RegRoot::local_machine, k_key, "v", text_value("x")));
+  EXPECT_EQ(
+      registry_value_text(read_value_64(spy, fake.system, RegRoot::local_machine, k_key, "v")),
+      "x");
+  EXPECT_TRUE(spy.read_value(RegRoot::local_machine, k_key, "v", RegView::default_view));
+  EXPECT_TRUE(delete_value_64(spy, fake.system, RegRoot::local_machine, k_key, "v"));
+  EXPECT_TRUE(delete_key_64(spy, fake.system, RegRoot::local_machine, k_key));
+  EXPECT_EQ(spy.events, (std::vector<std::string>{"write other", "read other", "read other",
+                                                  "delete value other", "delete key other"}));
+  EXPECT_EQ(spy.disable_calls, 0);
+  EXPECT_EQ(spy.revert_calls, 0);
+  EXPECT_FALSE(spy.key_exists(RegRoot::local_machine, k_key, RegView::default_view));
+}
+
 TEST_F(RegistryScope, ReadRegistryTextChoosesTheViewByWindows) {
   machine(false, false);
   spy.write_value(RegRoot::current_user, k_key, "v", text_value("only view"),

@@ -13,6 +13,7 @@ namespace {
 
 using platform::fake::ProcessExit;
 using testing::ConfigFixture;
+using testing::ini_section;
 using testing::RecordingView;
 
 static_assert(k_exit_missing_volume == install::k_exit_package_damaged,
@@ -74,6 +75,7 @@ TEST_F(SplitVolumes, NumberedSeriesEndsAtTheLastVolume) {
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(state.payload_path, "C:\\pkg\\App.003");
   EXPECT_TRUE(view.calls.empty());
+  EXPECT_TRUE(state.made_temp_files.empty());  // the user's volumes are never this run's
 }
 
 TEST_F(SplitVolumes, NumberedSeriesWithVolumeSizeStartsAtTheFirst) {
@@ -88,13 +90,36 @@ TEST_F(SplitVolumes, MissingVolumeStopsWithMessageAndExitCode) {
   settings.volume_count = 3;
   put("App.001");
   put("App.003");
+  // The unpacked configuration (it holds the payload password) goes before the process ends;
+  // the volumes beside the package stay.
+  const std::string temp = fake.files.temp_folder();
+  state.made_config_dir = temp + "1.tmp\\";
+  ASSERT_TRUE(fake.files.write_text(temp + "1.tmp\\data.ini", "safe=secret"));
   EXPECT_EQ(run(), k_exit_missing_volume);
+  EXPECT_FALSE(fake.files.exists(temp + "1.tmp"));
+  EXPECT_TRUE(fake.files.exists("C:\\pkg\\App.001"));
   ASSERT_EQ(fake.interaction.message_boxes.size(), 1u);
   const auto& box = fake.interaction.message_boxes[0];
   EXPECT_EQ(box.text, std::string(k_missing_volume_text) + "C:\\pkg\\App.002");
   EXPECT_EQ(box.caption, k_missing_volume_title);
   EXPECT_EQ(box.style, 0u);  // one OK button
   EXPECT_EQ(fake.system.exit_code, k_exit_missing_volume);
+}
+
+TEST_F(SplitVolumes, MissingVolumeInABackgroundInstallShowsNoMessage) {
+  // By the default switch on the command line, or by the configured install mode.
+  const std::string background_mode = ini_section(
+      k_main_section, {{"\xB0\xB2\xD7\xB0\xC4\xA3\xCA\xBD", std::string(k_mode_background)}});
+  for (const auto& [arguments, ini] :
+       {std::pair<std::string, std::string>{" -hp", ""}, {"", background_mode}}) {
+    fake.interaction.message_boxes.clear();
+    fake.facts.own_command_line = "\"C:\\pkg\\setup.exe\"" + arguments;
+    write_config_file("data.ini", ini);
+    state.install_mode.clear();
+    settings.volume_count = 1;
+    EXPECT_EQ(run(), k_exit_missing_volume);
+    EXPECT_TRUE(fake.interaction.message_boxes.empty()) << arguments;
+  }
 }
 
 TEST_F(SplitVolumes, NoVolumeCountNoChange) {
@@ -144,6 +169,7 @@ TEST_F(SplitVolumes, OtherExtensionJoinsAfterTestingOnlyTheFirst) {
   EXPECT_EQ(state.payload_path.substr(state.payload_path.size() - 12), ".tmpdatas.7z");
   EXPECT_EQ(view.calls, (std::vector<std::string>{"open", "unzipped", "close"}));
   EXPECT_TRUE(fake.interaction.message_boxes.empty());
+  EXPECT_EQ(state.made_temp_files, std::vector<std::string>{state.payload_path});
 }
 
 TEST_F(SplitVolumes, JoinConcatenatesInListOrderFromThePackageDirectory) {
@@ -189,6 +215,7 @@ TEST_F(PayloadCopy, ThresholdZeroAlwaysOpensTheWindow) {
   EXPECT_EQ(copied(), "7z-payload");
   EXPECT_EQ(state.payload_path.substr(state.payload_path.size() - 6), ".7zjev");
   EXPECT_EQ(view.calls, (std::vector<std::string>{"open", "close"}));
+  EXPECT_EQ(state.made_temp_files, std::vector<std::string>{state.payload_path});
 }
 
 TEST_F(PayloadCopy, SmallPackageBelowThresholdHasNoWindow) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/startup.h"
 #include "install/exit_codes.h"
 #include "install/finish_page.h"
 #include "install/install_texts.h"
@@ -65,6 +66,16 @@ TEST_F(InstallSequenceTest, RefusalsWriteNothingAndEndABackgroundInstall) {
          w.fake.interaction.input_box_answers.push_back("nope");
        },
        nullptr},
+      // A directory that is not a full path would land below the current directory.
+      {"relative path",
+       [](WizardFixture& w) { w.form().set_caption(ui::k_path_edit, "rel\\\xC4\xBF\xC2\xBC"); },
+       k_text_path_wrong},
+      {"relative path switch", [](WizardFixture& w) { w.state.cmdline_install_path = "rel\\dir"; },
+       k_text_path_wrong},
+      {"drive-relative path",
+       [](WizardFixture& w) { w.form().set_caption(ui::k_path_edit, "C:App"); }, k_text_path_wrong},
+      {"root-relative path",
+       [](WizardFixture& w) { w.form().set_caption(ui::k_path_edit, "\\App"); }, k_text_path_wrong},
   };
   for (const char* mode : {k_mode_normal, k_mode_direct, k_mode_background}) {
     for (const Case& c : cases) {
@@ -78,7 +89,8 @@ TEST_F(InstallSequenceTest, RefusalsWriteNothingAndEndABackgroundInstall) {
       EXPECT_FALSE(w.form().visible(ui::k_progress_bar)) << c.what;
       EXPECT_EQ(w.exit_code, background ? std::optional<int>(k_exit_cannot_start) : std::nullopt)
           << c.what << " in mode " << mode;
-      if (c.message) {
+      // A background install has nobody to read a message: it only ends with its code.
+      if (c.message && !background) {
         ASSERT_EQ(w.fake.interaction.message_boxes.size(), 1u) << c.what;
         EXPECT_EQ(w.fake.interaction.message_boxes[0].text, c.message) << c.what;
       } else {
@@ -97,6 +109,17 @@ TEST_F(InstallSequenceTest, PathRulesAcceptWhatTheyAllow) {
   other.state.ml_settings[1] = "yes,app.exe";  // only "真" before the comma asks for the entry
   other.run([&other] { on_install_clicked(other.context); });
   EXPECT_FALSE(other.library.command_lines.empty());
+}
+
+TEST_F(InstallSequenceTest, FullPathsAreAccepted) {
+  for (const char* path :
+       {"D:", "d:\\", "C:\\Program Files\\App", "C:/App", "\\\\server\\share\\App"}) {
+    testing::WizardFixture w;
+    w.form().set_caption(ui::k_path_edit, path);
+    w.run([&w] { on_install_clicked(w.context); });
+    EXPECT_FALSE(w.library.command_lines.empty()) << path;
+    EXPECT_TRUE(w.fake.interaction.message_boxes.empty()) << path;
+  }
 }
 
 TEST_F(InstallSequenceTest, RightPasswordBecomesThePayloadPassword) {
@@ -157,6 +180,136 @@ TEST_F(InstallSequenceTest, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
       EXPECT_EQ(w.fake.interaction.message_boxes[0].text.rfind(k_text_package_damaged, 0), 0u);
     }
     EXPECT_EQ(w.form().caption(ui::k_status_label).rfind(k_text_package_damaged, 0), 0u);
+  }
+}
+
+TEST_F(InstallSequenceTest, NoPreExtractProgramStartsBeforeThePayloadChecksOut) {
+  const std::pair<ErrorKind, int> failures[] = {
+      {ErrorKind::damaged, k_exit_package_damaged},
+      {ErrorKind::wrong_password, k_exit_install_failed},
+  };
+  for (const auto& [kind, code] : failures) {
+    testing::WizardFixture w;
+    w.state.install_mode = k_mode_background;
+    w.state.pre_extract_programs.push_back({k_true, "C:\\Tools\\prepare.exe", false, false});
+    w.library.check_result = {2, "", kind, "refused"};
+    w.run([&w] { on_install_clicked(w.context); });
+    EXPECT_EQ(w.exit_code, code);
+    EXPECT_TRUE(w.fake.processes.calls.empty());
+  }
+  // With a sound payload the program starts (after the check).
+  state.pre_extract_programs.push_back({k_true, "C:\\Tools\\prepare.exe", false, false});
+  click();
+  EXPECT_EQ(fake.processes.calls.size(), 1u);
+  EXPECT_EQ(library.checked.size(), 1u);
+}
+
+// Sees the payload file as the check reads it.
+class PeekingLibrary : public testing::RecordingLibrary {
+ public:
+  explicit PeekingLibrary(platform::fake::FakeFileSystem& files) : files_(files) {}
+  LibraryResult check_archive(const std::string& archive, const std::string& password) override {
+    seen = files_.read_text(archive).value_or("<missing>");
+    return RecordingLibrary::check_archive(archive, password);
+  }
+  std::string seen;
+
+ private:
+  platform::fake::FakeFileSystem& files_;
+};
+
+TEST_F(InstallSequenceTest, SignatureRepairWritesOnlyIntoThisRunsPayloadCopy) {
+  const std::string stored(40, 'x');  // no signature at offset 0 or 1
+  std::string repaired = stored;
+  repaired.replace(19, 2, "7z");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool made;
+  };
+  const Case cases[] = {
+      {"the package", "C:\\pkg\\setup.exe", false},
+      {"last volume of a series beside it", "C:\\pkg\\App.003", false},
+      {"a user file in the temporary folder", "TEMP\\mine.7z", false},
+      {"this run's payload copy", "TEMP\\1.tmp.7zjev", true},
+  };
+  for (const Case& c : cases) {
+    testing::WizardFixture w;
+    std::string path = c.path;
+    if (path.rfind("TEMP\\", 0) == 0) path = w.fake.files.temp_folder() + path.substr(5);
+    ASSERT_TRUE(w.fake.files.write_text(path, stored));
+    w.state.payload_path = path;
+    if (c.made) config::note_made_temp_file(w.state, path);
+    PeekingLibrary library(w.fake.files);
+    InstallContext context{w.state, w.platform, w.main, library, {}, {}, {}, {}};
+    w.run([&context] { on_install_clicked(context); });
+    EXPECT_EQ(library.seen, c.made ? repaired : stored) << c.what;
+    if (!c.made) {
+      EXPECT_EQ(w.fake.files.read_text(path), stored) << c.what;
+    }
+    EXPECT_EQ(w.fake.files.exists(path), !c.made) << c.what;  // the copy is removed at the end
+  }
+}
+
+TEST_F(InstallSequenceTest, EveryEndRemovesWhatThisRunMadeInTheTemporaryFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::WizardFixture&)> set_up;
+    int code;
+  };
+  const auto background = [](testing::WizardFixture& w) {
+    w.state.install_mode = k_mode_background;
+  };
+  const Case cases[] = {
+      {"licence not agreed",
+       [&](testing::WizardFixture& w) {
+         background(w);
+         w.form().set_checked(ui::k_licence_box, false);
+       },
+       k_exit_cannot_start},
+      {"relative path switch",
+       [&](testing::WizardFixture& w) {
+         background(w);
+         w.state.cmdline_install_path = "rel\\dir";
+       },
+       k_exit_cannot_start},
+      {"damaged payload",
+       [&](testing::WizardFixture& w) {
+         background(w);
+         w.library.check_result = {2, "", ErrorKind::damaged, "truncated"};
+       },
+       k_exit_package_damaged},
+      {"wrong payload password",
+       [&](testing::WizardFixture& w) {
+         w.library.check_result = {2, "", ErrorKind::wrong_password, "wrong password"};
+       },
+       k_exit_install_failed},
+      {"failed extraction",
+       [&](testing::WizardFixture& w) {
+         background(w);
+         w.library.scripts.push_back({{}, {2, "a.txt", ErrorKind::crc_mismatch, "crc"}});
+       },
+       k_exit_install_failed},
+      {"background install", background, k_exit_success},
+      {"no finish page", [](testing::WizardFixture& w) { w.state.finish_page_state = -1; },
+       k_exit_success},
+  };
+  for (const Case& c : cases) {
+    testing::WizardFixture w;
+    const std::string temp = w.fake.files.temp_folder();
+    w.state.made_config_dir = temp + "1.tmp\\";
+    ASSERT_TRUE(w.fake.files.write_text(w.state.made_config_dir + "data.ini", "safe=secret"));
+    w.state.config_dir = w.state.made_config_dir;
+    w.state.payload_path = temp + "2.tmp.7zjev";
+    ASSERT_TRUE(w.fake.files.write_text(w.state.payload_path, "7z\xBC\xAF\x27\x1C\x00\x04"));
+    config::note_made_temp_file(w.state, w.state.payload_path);
+    ASSERT_TRUE(w.fake.files.write_text(temp + "user.txt", "not ours"));
+    c.set_up(w);
+    w.run([&w] { on_install_clicked(w.context); });
+    EXPECT_EQ(w.exit_code, c.code) << c.what;
+    EXPECT_FALSE(w.fake.files.exists(temp + "1.tmp")) << c.what;
+    EXPECT_FALSE(w.fake.files.exists(temp + "2.tmp.7zjev")) << c.what;
+    EXPECT_TRUE(w.fake.files.exists(temp + "user.txt")) << c.what;
   }
 }
 

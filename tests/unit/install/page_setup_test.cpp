@@ -53,6 +53,29 @@ TEST_F(PageSetupTest, EarlierInstallLocationSixtyFourBitViewFirst) {
   EXPECT_EQ(previous_install_location(platform, "App"), "D:\\Old64");
 }
 
+TEST_F(PageSetupTest, EarlierInstallLocationReadsTheSixtyFourBitViewInsideTheScope) {
+  // The shipping 32-bit program on 64-bit Windows: redirection off around the 64-bit read.
+  set_location(RegView::view_64, "D:\\Old64");
+  EXPECT_EQ(previous_install_location(platform, "App"), "D:\\Old64");
+  EXPECT_EQ(fake.registry.disable_calls, 1);
+  EXPECT_EQ(fake.registry.revert_calls, 1);
+  EXPECT_EQ(fake.registry.calls_while_disabled, 1);
+
+  // When the scope cannot be entered the 64-bit view is not read: the process's own view is.
+  set_location(RegView::view_32, "D:\\Old32");
+  fake.registry.disable_result = false;
+  EXPECT_EQ(previous_install_location(platform, "App"), "D:\\Old32");
+  EXPECT_EQ(fake.registry.calls_while_disabled, 1);
+}
+
+TEST_F(PageSetupTest, EarlierInstallLocationOnThirtyTwoBitWindowsUsesTheOnlyView) {
+  fake.facts.is_64bit_windows = false;
+  set_location(RegView::default_view, "D:\\Only");
+  EXPECT_EQ(previous_install_location(platform, "App"), "D:\\Only");
+  EXPECT_EQ(fake.registry.disable_calls, 0);
+  EXPECT_EQ(fake.registry.revert_calls, 0);
+}
+
 TEST_F(PageSetupTest, InstallLocationFromGetReg) {
   fake.registry.write_value(RegRoot::current_user, "Software\\Vendor", "Dir",
                             {RegType::sz, platform::Bytes{'E', ':', '\\', 'X', 0}},

@@ -131,11 +131,13 @@ TEST(Startup, WithoutConfigurationSectionNothingPointsAtTheCurrentDirectory) {
   EXPECT_EQ(env.files.files.size(), files_before);
 }
 
-TEST(Startup, CleanupRemovesTheConfigurationTreeAndATempPayloadCopy) {
+TEST(Startup, CleanupRemovesTheConfigurationTreeAndTheRecordedPayloadCopy) {
   StartupEnv env;
   env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
   ASSERT_EQ(env.run({}), k_mode_install);
+  EXPECT_EQ(env.state.made_config_dir, "C:\\Temp\\1000.tmp\\");
   env.files.put("C:\\Temp\\beef.tmp.7zjev", "copy");
+  note_made_temp_file(env.state, "C:\\Temp\\beef.tmp.7zjev");
   env.state.payload_path = "C:\\Temp\\beef.tmp.7zjev";
 
   cleanup_temp_files(env.state, env.io, false);
@@ -146,11 +148,74 @@ TEST(Startup, CleanupRemovesTheConfigurationTreeAndATempPayloadCopy) {
 
   cleanup_temp_files(env.state, env.io, true);
   EXPECT_FALSE(env.files.exists("C:\\Temp\\beef.tmp.7zjev"));
-
-  // A payload outside the temporary folder (the package itself) is never deleted.
-  env.state.payload_path = k_exe;
-  cleanup_temp_files(env.state, env.io, true);
+  EXPECT_TRUE(env.state.made_temp_files.empty());
   EXPECT_TRUE(env.files.exists(k_exe));
+}
+
+TEST(Startup, CleanupNeverDeletesWhatThisRunDidNotMake) {
+  // Whatever the payload path is, and also when the temporary folder is a drive root (what the
+  // system gives when it cannot name one), only recorded files and the made directory go.
+  const char* payloads[] = {"C:\\Run\\setup.exe", "C:\\Run\\App.003", "C:\\Temp\\mine.7z",
+                            "C:\\Temp\\user.tmp.7zjev"};
+  for (const char* temp : {"C:\\Temp\\", "C:\\"}) {
+    for (const char* payload : payloads) {
+      platform::fake::FakePlatform fake;
+      fake.files.make_directories(temp);
+      fake.files.set_temp_folder(temp);
+      platform::Platform platform = fake.platform();
+      const package::Io io = package::io_of(platform);
+      ASSERT_TRUE(fake.files.write_text(payload, "user data"));
+      ASSERT_TRUE(fake.files.write_text("C:\\Temp\\other\\keep.txt", "user data"));
+      State state;
+      state.payload_path = payload;
+      state.config_dir = "C:\\Temp\\other\\";  // named, but not made by this run
+      const std::string made = new_temp_name(state, io, temp) + ".7zjev";
+      ASSERT_TRUE(fake.files.write_text(made, "copy"));
+      note_made_temp_file(state, made);
+      cleanup_temp_files(state, io, true);
+      EXPECT_TRUE(fake.files.exists(payload)) << payload << " with temp " << temp;
+      EXPECT_TRUE(fake.files.exists("C:\\Temp\\other\\keep.txt")) << payload;
+      EXPECT_FALSE(fake.files.exists(made)) << made;
+    }
+  }
+  // A test run's configuration directory is the run directory: never removed.
+  StartupEnv env;
+  env.files.put(k_exe, fake_image(10));
+  env.files.put("C:\\Run\\data.ini", "[x]");
+  ASSERT_EQ(env.run({"test", "-hp"}), k_mode_install);
+  cleanup_temp_files(env.state, env.io, true);
+  EXPECT_TRUE(env.files.exists("C:\\Run\\data.ini"));
+}
+
+TEST(Startup, CleanupRemovesReadOnlyExtractedFiles) {
+  platform::fake::FakePlatform fake;
+  platform::Platform platform = fake.platform();
+  const package::Io io = package::io_of(platform);
+  State state;
+  state.made_config_dir = fake.files.temp_folder() + "1.tmp\\";
+  const std::string file = state.made_config_dir + "sub\\data.ini";
+  ASSERT_TRUE(fake.files.write_text(file, "[x]"));
+  ASSERT_TRUE(fake.files.set_attributes(file, 0x01));  // read-only, as the archive stored it
+  cleanup_temp_files(state, io, false);
+  EXPECT_FALSE(fake.files.exists(fake.files.temp_folder() + "1.tmp"));
+}
+
+TEST(Startup, DamagedConfigurationIsMarkedUnusableAndItsDirectoryStillCleanedUp) {
+  for (const char* tail : {"", "ok"}) {
+    StartupEnv env;
+    const bool fails = std::string(tail).empty();
+    env.extractor = [&env, fails](const std::string&, const std::string& directory,
+                                  const std::string&) {
+      env.files.put(directory + "half.ini", "part");  // what a failing extraction left
+      return !fails;
+    };
+    env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
+    ASSERT_EQ(env.run({}), k_mode_install);
+    EXPECT_EQ(env.state.config_unusable, fails) << tail;
+    cleanup_temp_files(env.state, env.io, false);
+    EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp")) << tail;
+    EXPECT_TRUE(env.state.made_config_dir.empty());
+  }
 }
 
 TEST(Startup, NewTemporaryNamesUseTheStateCounter) {

@@ -165,6 +165,21 @@ TEST_F(MainFormTest, LicenceViewOpensAndCloses) {
   EXPECT_EQ(form().place(k_licence_group), (Rect{16, 64, 552, 368}));
 }
 
+TEST_F(MainFormTest, ClosingTheLicenceShowsOnlyWhatWasVisibleBefore) {
+  form().set_visible(k_custom_button, false);  // the configuration hid the custom install
+  window().events->on_control_event(k_licence_link, ControlEvent::press);
+  EXPECT_FALSE(form().visible(k_install_button));
+  window().events->on_control_event(k_licence_close_button, ControlEvent::click);
+  EXPECT_EQ(shown({k_install_button, k_licence_box, k_licence_link, k_custom_button}),
+            (std::vector<bool>{true, true, true, false}));
+  EXPECT_FALSE(drawn(k_custom_button).visible);
+  // Opened and closed again: the same.
+  window().events->on_control_event(k_licence_link, ControlEvent::press);
+  window().events->on_control_event(k_licence_close_button, ControlEvent::click);
+  EXPECT_FALSE(form().visible(k_custom_button));
+  EXPECT_TRUE(form().visible(k_install_button));
+}
+
 TEST_F(MainFormTest, ProgressTickCopiesStatusAndProgress) {
   form().set_caption(k_status_label, "old");
   state.install_progress = 40;
@@ -240,6 +255,23 @@ TEST_F(MainFormTest, CloseAnsweredYesEndsTheProgramWithTheCancelCode) {
   EXPECT_THROW(window().events->on_control_event(k_close_button, ControlEvent::click), ProcessExit);
   EXPECT_EQ(fake.system.exit_code, 5);
   EXPECT_EQ(sent.back(), line("", "1003") + k_dots + line("", "1"));
+}
+
+TEST_F(MainFormTest, CancelRemovesWhatThisRunMadeInTheTemporaryFolder) {
+  // The close question can come while the configuration (with the payload password in clear)
+  // is still unpacked, or while a payload copy waits for the install.
+  const std::string temp = fake.files.temp_folder();
+  state.made_config_dir = temp + "1.tmp\\";
+  ASSERT_TRUE(fake.files.write_text(temp + "1.tmp\\data.ini", "safe=secret"));
+  ASSERT_TRUE(fake.files.write_text(temp + "2.tmp.7zjev", "7z"));
+  state.made_temp_files = {temp + "2.tmp.7zjev"};
+  ASSERT_TRUE(fake.files.write_text(temp + "user.txt", "not ours"));
+  fake.interaction.message_box_answers = {k_id_yes};
+  EXPECT_THROW(window().events->on_close_request(), ProcessExit);
+  EXPECT_EQ(fake.system.exit_code, k_exit_cancelled_default);
+  EXPECT_FALSE(fake.files.exists(temp + "1.tmp"));
+  EXPECT_FALSE(fake.files.exists(temp + "2.tmp.7zjev"));
+  EXPECT_TRUE(fake.files.exists(temp + "user.txt"));
 }
 
 TEST_F(MainFormTest, CloseAnsweredYesRefusedByAPlugin) {

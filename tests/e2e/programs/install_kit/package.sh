@@ -9,6 +9,7 @@
 #                               keys (UTF-8 names and values, converted to GBK); a key of the
 #                               form [Section]key goes to that section
 #   kit_pack PAYLOAD CONFIG OUT builds a package with tools/pack (PAYLOAD: directory or .7z)
+#   kit_temp_entries            the entries of the prefix's temporary folder, sorted
 
 JEV_HOST_BUILD=${JEV_HOST_BUILD:-$JEV_ROOT/build/host}
 KIT_PACK=$JEV_HOST_BUILD/tools/pack/pack
@@ -64,4 +65,14 @@ kit_config() {
 kit_pack() {
   "$KIT_PACK" build --image "$KIT_SETUP" --payload "$1" --config "$2" --key 4a4556 -o "$3" ||
     wine_fail "pack build failed for $3"
+}
+
+# kit_temp_entries: the names in the prefix's temporary folder (%TEMP% of the user), sorted, one
+# a line; fails when the prefix has no such folder.
+kit_temp_entries() {
+  local dir
+  dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 4 -type d -name Temp \
+    ! -path '*/Public/*' 2>/dev/null | head -1)
+  [ -n "$dir" ] || wine_fail "no temporary folder under $WINEPREFIX/drive_c/users"
+  ls -A "$dir" | LC_ALL=C sort
 }
