@@ -15,6 +15,7 @@ enum class InstallStatus {
   test_run,         // a test run: only the finish page was shown
   package_damaged,  // the payload's archive headers did not check out; nothing was written
   failed,           // an extraction failed part-way; files extracted before it stay
+  cancelled,        // the close question was confirmed during extraction; nothing after it ran
 };
 
 struct InstallResult {
@@ -41,7 +42,8 @@ void on_install_clicked(InstallContext& context);
 void show_progress_page(InstallContext& context);
 
 // Extraction, clean-up, shortcuts, registration, uninstaller, post-install programs and the
-// finish page, in that order; stops at a failed extraction (temporary files still removed).
+// finish page, in that order; stops at a failed or cancelled extraction (temporary files still
+// removed). The window's messages run during the extraction (install_progress_receiver).
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 
 }  // namespace jev::install

@@ -52,7 +52,9 @@ class MainForm {
   void close_licence();
   // One tick of 时钟1: copies install_status_text / install_progress to the page.
   void on_progress_tick();
-  // The close request; returns only when the close was refused.
+  // The close request; returns only when the close was refused, or when it was confirmed
+  // during an install extraction (state.stop_requested is then set and the install ends the
+  // program once the extraction has stopped).
   void on_close_request();
   void on_placement_changed(int show_state);
   // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
@@ -80,6 +82,7 @@ class MainForm {
   TaskbarProgress taskbar_;
   Broadcaster broadcaster_;
   int cancel_exit_code_ = k_exit_cancelled_default;
+  bool close_question_open_ = false;
 };
 
 // Ends the own process at once with `exit_code`, without running exit routines.
