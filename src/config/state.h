@@ -129,6 +129,12 @@ struct State {
   std::vector<std::string> finish_option_boxes;  // control names, one per finish option
   bool install_started = false;                  // an installation runs at most once
   std::string safe_password;                     // key safe: the payload password by default
+
+  // ---- the window during an install extraction (install layer and main form)
+  bool extracting = false;           // an install extraction runs: a confirmed close stops it
+  bool stop_requested = false;       // the close question was answered Yes while extracting
+  std::uint32_t last_pump_tick = 0;  // tick count of the last message pump of the extraction
+  bool pumped_once = false;          // last_pump_tick holds a real tick
 };
 
 }  // namespace jev::config

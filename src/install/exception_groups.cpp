@@ -30,14 +30,12 @@ ExceptionList parse_exception_list(const std::string& text) {
 }
 
 ExtractOutcome extract_exception_groups(config::State& state, ArchiveLibrary& library,
-                                        platform::FileSystem& files, const std::string& password) {
+                                        platform::FileSystem& files, const std::string& password,
+                                        const ProgressReceiver& receiver) {
   state.exception_list = replace_all(state.exception_list, k_var_install_path, state.install_path);
   const ExceptionList list = parse_exception_list(state.exception_list);
   state.excluded_files += list.excluded;
   state.exception_group_count = static_cast<int>(list.groups.size());
-  const ProgressReceiver receiver = [&state](const std::string& name, int percent) {
-    on_extract_progress(state, name, percent);
-  };
   ExtractOutcome outcome;
   outcome.ok = true;
   for (const ExceptionGroup& group : list.groups) {

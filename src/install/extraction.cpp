@@ -48,27 +48,36 @@ int report_percent(std::uint64_t written, std::uint64_t total, bool total_unknow
 
 bool archiver_callback(int state, const LibraryReport& report, const ProgressReceiver& receiver) {
   if (!receiver) return true;
-  if (state == k_report_end) {
-    receiver(std::string(), 100);
-  } else {
-    receiver(report.file_name, report_percent(report.written, report.total, report.total_unknown));
-  }
-  return true;
+  if (state == k_report_end) return receiver(std::string(), 100);
+  return receiver(report.file_name,
+                  report_percent(report.written, report.total, report.total_unknown));
 }
+
+namespace {
+
+// "抽取: " and the file name without the first "<install path>\\" in it.
+std::string extracting_status(const config::State& state, const std::string& file_name) {
+  std::string shown = file_name;
+  const std::string prefix = state.install_path + "\\";
+  const std::size_t at = find_text(shown, prefix);
+  if (at != std::string::npos) shown.erase(at, prefix.size());
+  return std::string(k_text_extracting) + shown;
+}
+
+}  // namespace
 
 void on_extract_progress(config::State& state, const std::string& file_name, int percent) {
   if (!state.first_report_done) {
     state.extracted_files_log = file_name + "\r\n";
     state.previous_report_name = file_name;
     state.first_report_done = true;
+    // The first file is shown too: the page's timer shows nothing while the status text is
+    // empty, so a payload that starts with one large file would otherwise stay at 0 %.
+    if (!file_name.empty()) state.install_status_text = extracting_status(state, file_name);
   }
   if (!file_name.empty() && file_name != state.previous_report_name) {
     state.previous_report_name = file_name;
-    std::string shown = file_name;
-    const std::string prefix = state.install_path + "\\";
-    const std::size_t at = find_text(shown, prefix);
-    if (at != std::string::npos) shown.erase(at, prefix.size());
-    state.install_status_text = std::string(k_text_extracting) + shown;
+    state.install_status_text = extracting_status(state, file_name);
     state.extracted_files_log += file_name + "\r\n";
   }
   const int groups = state.exception_group_count;
@@ -79,6 +88,31 @@ void on_extract_progress(config::State& state, const std::string& file_name, int
   }
   state.install_progress = overall;
   state.taskbar_progress_value = overall;
+}
+
+namespace {
+
+// The engine reports about every megabyte written; running the messages on every report would
+// slow decoding down, so they run only when the interval has passed since the last run ended.
+void pump_when_due(config::State& state, platform::Platform& platform) {
+  // Unsigned difference: right across the wrap of the tick count after 49.7 days.
+  if (state.pumped_once &&
+      platform.system.tick_count() - state.last_pump_tick < k_pump_interval_ms) {
+    return;
+  }
+  platform.pump.pump_pending();
+  state.last_pump_tick = platform.system.tick_count();
+  state.pumped_once = true;
+}
+
+}  // namespace
+
+ProgressReceiver install_progress_receiver(config::State& state, platform::Platform& platform) {
+  return [&state, &platform](const std::string& file_name, int percent) {
+    on_extract_progress(state, file_name, percent);
+    pump_when_due(state, platform);
+    return !state.stop_requested;
+  };
 }
 
 bool create_directory_chain(platform::FileSystem& files, const std::string& path) {

@@ -15,7 +15,8 @@
 namespace jev::install {
 
 // Receives (destination file name, percent 0..100) per report; an empty name with 100 at the end.
-using ProgressReceiver = std::function<void(const std::string& file_name, int percent)>;
+// Returns false to ask the library to stop (the answer to the end report is not used).
+using ProgressReceiver = std::function<bool(const std::string& file_name, int percent)>;
 
 // How an extraction ended. `ok` only when the library extracted and verified every file.
 struct ExtractOutcome {
@@ -35,13 +36,23 @@ ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& fi
 // 100. Capped at 100.
 int report_percent(std::uint64_t written, std::uint64_t total, bool total_unknown = false);
 
-// The library callback: turns one report into a receiver call. Always true (never stops the
-// library on its own account).
+// The library callback: turns one report into a receiver call and passes the receiver's answer
+// on (true without a receiver). It never stops the library on its own account.
 bool archiver_callback(int state, const LibraryReport& report, const ProgressReceiver& receiver);
 
-// The receiver of the install extractions: status text, extracted-files log, overall percent
+// The bookkeeping of the install extractions: status text, extracted-files log, overall percent
 // over the exception groups and the main extraction.
 void on_extract_progress(config::State& state, const std::string& file_name, int percent);
+
+// Shortest time, by the system's tick count, between two runs of the window messages during an
+// install extraction.
+inline constexpr std::uint32_t k_pump_interval_ms = 50;
+
+// The receiver of the install extractions. The extraction runs on the window's thread, so each
+// report does on_extract_progress and then lets the waiting window messages run (timers,
+// repaint, the close question, plug-in calls), at most once per k_pump_interval_ms. Answers
+// false once state.stop_requested is set, which stops the library at its next report.
+ProgressReceiver install_progress_receiver(config::State& state, platform::Platform& platform);
 
 // True when every level of the absolute drive path exists or was created. A bare drive, a
 // network path or an empty, "." or ".." level give false (levels before it stay created).

@@ -99,6 +99,8 @@ int exit_code_of(InstallStatus status) {
       return k_exit_package_damaged;
     case InstallStatus::failed:
       return k_exit_install_failed;
+    case InstallStatus::cancelled:
+      return k_exit_cancelled;
   }
   return k_exit_install_failed;
 }
@@ -158,17 +160,23 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
     return result;
   }
   const package::Io io = package::io_of(context.platform);
+  // A close confirmed while files are written only asks for a stop: the library stops at its
+  // next report and the program ends below, after the clean-up, with no file cut in half.
+  const ProgressReceiver receiver = install_progress_receiver(state, context.platform);
+  state.extracting = true;
   result.outcome =
-      extract_exception_groups(state, context.library, context.platform.files, password);
-  if (result.outcome.ok) {
+      extract_exception_groups(state, context.library, context.platform.files, password, receiver);
+  if (result.outcome.ok && !state.stop_requested) {
     ExtractRequest request{state.payload_path, state.install_path,   false,
                            password,           state.included_files, state.excluded_files};
-    const ProgressReceiver receiver = [&state](const std::string& name, int percent) {
-      on_extract_progress(state, name, percent);
-    };
     result.outcome = extract_archive(context.library, context.platform.files, request, receiver);
   }
+  state.extracting = false;
   config::cleanup_temp_files(state, io, true);
+  if (state.stop_requested) {
+    result.status = InstallStatus::cancelled;
+    return result;
+  }
   if (!result.outcome.ok) {
     result.status = InstallStatus::failed;
     return result;
@@ -220,6 +228,9 @@ void on_install_clicked(InstallContext& context) {
   }
   context.main.stop_taskbar_progress();
 
+  if (result.status == InstallStatus::cancelled) {
+    context.main.end_program(exit_code_of(result.status));
+  }
   if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed) {
     const std::string message = failure_message(result);
     state.install_status_text.clear();

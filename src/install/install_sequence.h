@@ -15,6 +15,7 @@ enum class InstallStatus {
   test_run,         // a test run: only the finish page was shown
   package_damaged,  // the payload's archive headers did not check out; nothing was written
   failed,           // an extraction failed part-way; files extracted before it stay
+  cancelled,        // the close question was confirmed during extraction; nothing after it ran
 };
 
 struct InstallResult {
@@ -49,7 +50,8 @@ InstallResult check_payload(InstallContext& context, const std::string& password
 
 // Extraction of a payload that check_payload accepted, clean-up, shortcuts, registration,
 // uninstaller, post-install programs and the finish page, in that order; stops at a failed
-// extraction (temporary files still removed). A test run only shows the finish page.
+// or cancelled extraction (temporary files still removed). The window's messages run during
+// the extraction (install_progress_receiver). A test run only shows the finish page.
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 
 }  // namespace jev::install

@@ -177,18 +177,28 @@ void MainForm::on_progress_tick() {
 
 void MainForm::on_close_request() {
   if (state_.run_mode == config::k_mode_uninstall) exit_uninstaller();
+  // The question's own message loop, like the pump of a running extraction, can deliver another
+  // close request: one question at a time, and none once a stop is on its way.
+  if (close_question_open_ || state_.stop_requested) return;
   windows_.beep();
   const std::string question = std::string(k_close_question_head) + state_.product_name +
                                state_.product_version + k_close_question_tail;
+  close_question_open_ = true;
   const int answer = platform_.interaction.message_box(question, form_.title(),
                                                        k_mb_yes_no | k_mb_icon_exclamation);
+  close_question_open_ = false;
   if (answer != k_id_yes) {
     broadcast(close_answer_message(0));
     return;
   }
-  if (!any_veto(broadcast(close_answer_message(1)))) {
-    end_program(cancel_exit_code_);
+  if (any_veto(broadcast(close_answer_message(1)))) return;
+  if (state_.extracting) {
+    // Ending here would leave the file being written cut in half: the extraction stops at its
+    // next report, and the install ends the program once its temporary files are gone.
+    state_.stop_requested = true;
+    return;
   }
+  end_program(cancel_exit_code_);
 }
 
 void MainForm::end_program(int exit_code) {

@@ -56,7 +56,9 @@ class MainForm {
   void close_licence();
   // One tick of 时钟1: copies install_status_text / install_progress to the page.
   void on_progress_tick();
-  // The close request; returns only when the close was refused.
+  // The close request; returns only when the close was refused, or when it was confirmed
+  // during an install extraction (state.stop_requested is then set and the install ends the
+  // program once the extraction has stopped).
   void on_close_request();
   void on_placement_changed(int show_state);
   // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
@@ -91,6 +93,7 @@ class MainForm {
   // Controls of page 1 that were visible when the licence view opened; closing it shows
   // exactly these again.
   std::vector<std::string> licence_hid_;
+  bool close_question_open_ = false;
 };
 
 // Ends the own process at once with `exit_code`, without running exit routines.

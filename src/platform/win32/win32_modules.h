@@ -1,5 +1,5 @@
 // DLLs and the message pump on Windows: LoadLibraryW / GetProcAddress, and a PeekMessage loop
-// that runs what is waiting and returns.
+// that runs what is waiting and returns (after a short time slice at most).
 #pragma once
 
 #include "platform/platform.h"

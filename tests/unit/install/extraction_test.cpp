@@ -6,6 +6,7 @@
 
 #include "install/exception_groups.h"
 #include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_platform.h"
 #include "unit/install/recording_library.h"
 #include "unit/install/temp_root.h"
 
@@ -43,6 +44,7 @@ TEST(ReportPercent, OnlyThe32BitAllOnesTotalIsUnknown) {
   std::vector<int> percents;
   const ProgressReceiver receiver = [&](const std::string&, int percent) {
     percents.push_back(percent);
+    return true;
   };
   // A 32-bit library's all-ones total: written / 10, capped.
   archiver_callback(k_report_progress, report_from_32bit_fields("x", 0xFFFFFFFFu, 500), receiver);
@@ -53,23 +55,30 @@ TEST(ReportPercent, OnlyThe32BitAllOnesTotalIsUnknown) {
   EXPECT_EQ(percents, (std::vector<int>{50, 100, 50, 50}));
 }
 
-TEST(ArchiverCallback, EndReportGivesEmptyNameAndHundred) {
+TEST(ArchiverCallback, EndReportGivesEmptyNameAndHundredAndTheReceiverMayStop) {
   std::vector<std::pair<std::string, int>> calls;
+  bool go_on = true;
   const ProgressReceiver receiver = [&](const std::string& name, int percent) {
     calls.emplace_back(name, percent);
+    return go_on;
   };
   EXPECT_TRUE(archiver_callback(k_report_progress, {"C:\\A\\x", 200, 50}, receiver));
   EXPECT_TRUE(archiver_callback(k_report_end, {"ignored", 1, 0}, receiver));
   EXPECT_TRUE(archiver_callback(k_report_progress, {"C:\\A\\x", 1, 1}, ProgressReceiver{}));
-  ASSERT_EQ(calls.size(), 2u);
+  go_on = false;
+  EXPECT_FALSE(archiver_callback(k_report_progress, {"C:\\A\\x", 200, 100}, receiver));
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], std::make_pair(std::string("C:\\A\\x"), 25));
   EXPECT_EQ(calls[1], std::make_pair(std::string(), 100));
+  EXPECT_EQ(calls[2], std::make_pair(std::string("C:\\A\\x"), 50));
 }
 
 TEST(OnExtractProgress, LogsEachFileOnceInARunAndStripsTheInstallPath) {
   config::State state;
   state.install_path = "C:\\App";
   on_extract_progress(state, "C:\\App\\a.txt", 10);
+  // The first file is named at once (the page shows nothing while the text is empty).
+  EXPECT_EQ(state.install_status_text, "\xB3\xE9\xC8\xA1: a.txt");
   on_extract_progress(state, "C:\\App\\a.txt", 20);
   on_extract_progress(state, "C:\\App\\sub\\b.txt", 40);
   on_extract_progress(state, "C:\\App\\a.txt", 60);
@@ -93,6 +102,53 @@ TEST(OnExtractProgress, PhasesOfTwoExceptionGroupsAndTheMainExtraction) {
     on_extract_progress(state, "f", 100);
     EXPECT_EQ(state.install_progress, expected[phase][1]) << phase;
   }
+}
+
+TEST(InstallProgressReceiver, RunsTheWindowMessagesAtMostEveryIntervalAndAnswersTheStop) {
+  platform::fake::FakePlatform fake;
+  platform::Platform platform = fake.platform();
+  config::State state;
+  state.install_path = "C:\\App";
+  const ProgressReceiver receiver = install_progress_receiver(state, platform);
+  std::uint32_t& now = fake.facts.tick_count;
+  struct Step {
+    std::uint32_t at;  // tick count of the report
+    int pumps;         // pumps run so far
+  };
+  const Step steps[] = {
+      {1000, 1},        // the first report runs the messages at once
+      {1020, 1},        // 20 ms later: too soon
+      {1049, 1},        //
+      {1050, 2},        // 50 ms after the last run
+      {1099, 2},        //
+      {1400, 3},        // a slow report: at once
+      {0xFFFFFFF0, 4},  // the tick count wraps after 49.7 days...
+      {0x10, 4},        // ...32 ms later: too soon
+      {0x22, 5},        // 50 ms later
+  };
+  for (const Step& step : steps) {
+    now = step.at;
+    EXPECT_TRUE(receiver("C:\\App\\big.bin", 10)) << step.at;
+    EXPECT_EQ(fake.pump.count, step.pumps) << step.at;
+  }
+  // The bookkeeping runs on every report, pumped or not.
+  EXPECT_EQ(state.install_status_text, "\xB3\xE9\xC8\xA1: big.bin");
+  EXPECT_EQ(state.install_progress, 10);
+
+  // The interval counts from the end of a run: a close question answered after 3 s does not
+  // make the next report run the messages again at once. A stop asked for inside the run is
+  // the answer of the same report.
+  fake.pump.on_pump = [&] {
+    now += 3000;
+    state.stop_requested = true;
+  };
+  now = 0x100;
+  EXPECT_FALSE(receiver("C:\\App\\big.bin", 20));
+  EXPECT_EQ(fake.pump.count, 6);
+  now += 49;
+  EXPECT_FALSE(receiver("C:\\App\\big.bin", 21));
+  EXPECT_EQ(fake.pump.count, 6);
+  EXPECT_EQ(state.install_progress, 21);
 }
 
 TEST(ExceptionList, LineRules) {
@@ -124,7 +180,9 @@ TEST(ExceptionGroups, ExtractEachGroupThenCountPhasesAndStopAtAFailure) {
   library.scripts[1].result = {2, "two.dll", archive::ErrorKind::crc_mismatch, "CRC"};
   TempRoot root;
   platform::fake::FakeFileSystem files(root.path);
-  const ExtractOutcome outcome = extract_exception_groups(state, library, files, "pw");
+  int reports = 0;
+  const ProgressReceiver receiver = [&reports](const std::string&, int) { return ++reports > 0; };
+  const ExtractOutcome outcome = extract_exception_groups(state, library, files, "pw", receiver);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.failed_file, "two.dll");
   EXPECT_EQ(outcome.kind, archive::ErrorKind::crc_mismatch);
@@ -136,6 +194,7 @@ TEST(ExceptionGroups, ExtractEachGroupThenCountPhasesAndStopAtAFailure) {
   EXPECT_EQ(state.excluded_files, "one.dll,two.dll,");
   EXPECT_TRUE(files.is_directory("C:\\App\\x"));
   EXPECT_TRUE(files.is_directory("C:\\Two"));
+  EXPECT_EQ(reports, 2);  // the end report of each group
 }
 
 TEST(CreateDirectoryChain, DrivePathsOnly) {

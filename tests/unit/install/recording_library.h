@@ -1,7 +1,9 @@
 // A stand-in archive library for tests: records every command line, plays back scripted
-// progress reports and answers with a scripted result.
+// progress reports (stopping, like the engine, when the callback answers false) and answers
+// with a scripted result.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,15 @@ class RecordingLibrary : public ArchiveLibrary {
     command_lines.push_back(command_line);
     Script script = scripts.empty() ? Script{} : scripts.front();
     if (!scripts.empty()) scripts.erase(scripts.begin());
-    for (const LibraryReport& report : script.reports) callback(k_report_progress, report);
+    for (const LibraryReport& report : script.reports) {
+      if (before_report) before_report();
+      ++reports_played;
+      if (!callback(k_report_progress, report)) {
+        ++stops;
+        callback(k_report_end, LibraryReport{});
+        return LibraryResult{2, report.file_name, archive::ErrorKind::none, "stopped"};
+      }
+    }
     callback(k_report_end, LibraryReport{});
     return script.result;
   }
@@ -35,6 +45,9 @@ class RecordingLibrary : public ArchiveLibrary {
   std::vector<std::string> checked;  // "archive|password" per check
   LibraryResult check_result;        // answer of every check
   std::vector<Script> scripts;       // one per call, in order; none left: success without reports
+  std::function<void()> before_report;  // runs before each report (a test's clock, say)
+  int reports_played = 0;               // progress reports passed to callbacks
+  int stops = 0;                        // runs ended by a callback's false
 };
 
 }  // namespace jev::install::testing
