@@ -121,6 +121,10 @@ struct State {
   std::vector<std::string> finish_option_boxes;  // control names, one per finish option
   bool install_started = false;                  // an installation runs at most once
   std::string safe_password;                     // key safe: the payload password by default
+
+  // ---- registration (uninstall layer)
+  // One line per registry item the uninstaller deletes: REGpath + "\" + REGname + CR LF.
+  std::string registry_removal_list;
 };
 
 }  // namespace jev::config
