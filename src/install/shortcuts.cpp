@@ -23,16 +23,20 @@ constexpr double k_version_tolerance = 0.0000001;
 struct BoxFolders {
   std::string desktop;        // normalised
   std::string program_group;  // the programs folder with a backslash and the product name
-  std::string quick_launch;
   bool desktop_ticked = false;
   bool start_menu_ticked = false;
   bool quick_launch_ticked = false;
 
-  // False when `folder` (normalised) is one of the three and its box is not ticked.
-  bool allows(const std::string& folder) const {
+  // False when `folder` (normalised) is one of the three and its box is not ticked. The quick
+  // launch folder is looked up at each comparison: which layout it has depends on whether
+  // the newer one exists, and a listed folder has just been created.
+  bool allows(const std::string& folder, platform::Platform& platform) const {
     if (folder == desktop && !desktop_ticked) return false;
     if (folder == program_group && !start_menu_ticked) return false;
-    if (folder == quick_launch && !quick_launch_ticked) return false;
+    if (!quick_launch_ticked &&
+        folder == uninstall::quick_launch_dir(platform.system, platform.files)) {
+      return false;
+    }
     return true;
   }
 };
@@ -48,7 +52,6 @@ BoxFolders box_folders(InstallContext& context) {
       common::normalize_path(platform.system.special_folder(platform::k_csidl_desktopdirectory));
   folders.program_group = platform.system.special_folder(platform::k_csidl_programs) + "\\" +
                           context.state.product_name;
-  folders.quick_launch = uninstall::quick_launch_dir(platform.system, platform.files);
   return folders;
 }
 
@@ -114,7 +117,7 @@ void create_links_of(InstallContext& context, config::ShortcutRecord& record,
     if (normal.empty()) continue;
     const std::string link = normal + "\\" + record.name;
     create_directory_chain(platform.files, folder);
-    if (!folders.allows(normal)) continue;
+    if (!folders.allows(normal, platform)) continue;
     const std::string icon = icon_of(state, record);
     if (uninstaller_link) {
       // The uninstaller is generated later in the install: its existence is not tested.

@@ -38,8 +38,15 @@ bool read_link(const wchar_t* path) {
   if (ok) {
     wchar_t buffer[4096];
     print("path", path);
+    // The target from the item list: Wine keeps the path text of a link only in the ANSI code
+    // page, the item list in UTF-16.
     buffer[0] = 0;
-    link->GetPath(buffer, 4096, nullptr, SLGP_RAWPATH);
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (SUCCEEDED(link->GetIDList(&items)) && items != nullptr) {
+      if (!::SHGetPathFromIDListW(items, buffer)) buffer[0] = 0;
+      ::CoTaskMemFree(items);
+    }
+    if (buffer[0] == 0) link->GetPath(buffer, 4096, nullptr, SLGP_RAWPATH);
     print("target", buffer);
     buffer[0] = 0;
     link->GetArguments(buffer, 4096);
