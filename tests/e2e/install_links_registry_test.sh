@@ -80,7 +80,7 @@ check_link() {
   local locale=$1 n=$2 link=$3 block field value
   shift 3
   [ -f "$link" ] || wine_fail "[$locale] link missing: $link"
-  block=$(awk -v RS= -v n="$n" 'NR == n' "$WINE_OUT")
+  block=$(tr -d '\r' <"$WINE_OUT" | awk -v RS= -v n="$n" 'NR == n')
   for field in target arguments workdir icon description; do
     value=$(link_field "$block" "$field")
     [ "$value" = "$1" ] || wine_fail "[$locale] $link: $field '$value', expected '$1'"
@@ -129,7 +129,7 @@ for locale in C zh_CN.UTF-8; do
   # Record 3: the quick-launch box is not ticked.
   found=$(find "$users" -name '快速.lnk')
   [ -z "$found" ] || wine_fail "[$locale] quick-launch link made although its box is off: $found"
-  echo "ok: [$locale] 5 links with target, arguments, working directory, icon, description"
+  echo "ok: [$locale] 4 links with target, arguments, working directory, icon, description"
 
   uninst='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\演示程序'
   check_value "$locale" "$uninst" DisplayIcon "$install\\程序\\主程序.exe"
