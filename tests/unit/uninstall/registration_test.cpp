@@ -120,6 +120,14 @@ TEST_F(RegistrationTest, UninstallKeyFollowsTheConfiguredView) {
   EXPECT_FALSE(text("QuietUninstallString")) << "no background switch configured";
 }
 
+TEST_F(RegistrationTest, WithoutProductNameNoValueLandsInTheListsOwnKey) {
+  state.product_name.clear();
+  write_registry_settings(state, platform);
+  const std::string list = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  EXPECT_FALSE(value(RegRoot::local_machine, list, "DisplayName", RegView::view_32));
+  EXPECT_FALSE(value(RegRoot::local_machine, list, "UninstallString", RegView::view_32));
+}
+
 TEST_F(RegistrationTest, WithoutUninstallerOnlyTheItemsAreWritten) {
   state.generate_uninstaller = 0;
   state.registry_data =
