@@ -18,8 +18,10 @@
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
 #include "install/page_setup.h"
+#include "install/shortcuts.h"
 #include "package/file_handle.h"
 #include "ui/ui_names.h"
+#include "uninstall/registration.h"
 
 namespace jev::app {
 
@@ -44,6 +46,10 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
       context_{state_, platform, main_, chosen_library(library, engine_), {}, {}, {}, {}} {
   main_.set_cancel_exit_code(install::k_exit_cancelled);
   init_global_state(state_, platform.system);
+  context_.create_shortcuts = [this] { install::create_shortcuts(context_); };
+  context_.write_uninstall_registration = [this] {
+    uninstall::write_registry_settings(state_, platform_);
+  };
   wire_install_buttons();
 }
 

@@ -135,6 +135,10 @@ struct State {
   bool stop_requested = false;       // the close question was answered Yes while extracting
   std::uint32_t last_pump_tick = 0;  // tick count of the last message pump of the extraction
   bool pumped_once = false;          // last_pump_tick holds a real tick
+
+  // ---- registration (uninstall layer)
+  // One line per registry item the uninstaller deletes: REGpath + "\" + REGname + CR LF.
+  std::string registry_removal_list;
 };
 
 }  // namespace jev::config

@@ -176,6 +176,13 @@ struct WindowsVersion {
   int minor = 0;
 };
 
+// A day of the calendar; all zero when unknown.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -186,6 +193,8 @@ class System {
   virtual std::string windows_directory() = 0;
   virtual std::string user_name() = 0;
   virtual WindowsVersion version() = 0;
+  // Today in local time; a backend that cannot tell gives all zero.
+  virtual CalendarDate local_date() { return {}; }
   // True on x64 or Itanium Windows, whatever the build of this program.
   virtual bool is_64bit_windows() = 0;
   // True when this process is a 64-bit process.

@@ -15,6 +15,7 @@ namespace jev::platform::fake {
 
 struct SystemFacts {
   WindowsVersion version{6, 1};
+  CalendarDate local_date{2026, 3, 9};
   bool is_64bit_windows = true;
   bool is_64bit_process = false;                   // the shipping build is 32-bit
   std::map<std::string, std::string> environment;  // lookups ignore the case of names
@@ -48,6 +49,7 @@ class FakeSystem : public System {
   std::string windows_directory() override { return facts_.windows_directory; }
   std::string user_name() override { return facts_.user_name; }
   WindowsVersion version() override { return facts_.version; }
+  CalendarDate local_date() override { return facts_.local_date; }
   bool is_64bit_windows() override { return facts_.is_64bit_windows; }
   bool is_64bit_process() override { return facts_.is_64bit_process; }
   // Advances only through sleep_ms or when a test changes facts.tick_count.

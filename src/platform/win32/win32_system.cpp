@@ -63,6 +63,12 @@ WindowsVersion Win32System::version() {
   return {static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF)};
 }
 
+CalendarDate Win32System::local_date() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
+}
+
 bool Win32System::is_64bit_windows() {
   SYSTEM_INFO info{};
   ::GetNativeSystemInfo(&info);

@@ -13,6 +13,7 @@ class Win32System : public System {
   std::string windows_directory() override;
   std::string user_name() override;
   WindowsVersion version() override;
+  CalendarDate local_date() override;
   bool is_64bit_windows() override;
   bool is_64bit_process() override { return sizeof(void*) == 8; }
   std::uint32_t tick_count() override;
