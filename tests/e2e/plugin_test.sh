@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 
 kit_payload "$work/payload"
 kit_config "$work/config" '木鱼软件名称=插件测试' '软件版本=2.0' '安装位置=C:\JevPlugin' \
-  '安装后是否显示完成界面=真' '同意条款k=真'
+  '安装后是否显示完成界面=真' '同意条款k=真' '[界面_可视]选择组件可视=真'
 "$KIT_PACK" plugins -o "$work/config" --dll "$plugin" --export plugin_init --mode 0 \
   --int 1002 --text 'C:\plugin.log' --bytes 0a0b0c0d --text readme.txt ||
   wine_fail "pack plugins failed"
@@ -50,6 +50,8 @@ mkdir -p "$(wine_path 'C:\')/pkg"
 cp "$work/setup.exe" "$(wine_path 'C:\')/pkg/"
 target=$(wine_path 'C:\')/JevPlugin
 log=$(wine_path 'C:\')/plugin.log
+# The plug-in's log without its CR LF line ends.
+plugin_log() { tr -d '\r' <"$log"; }
 
 (
   wine_run -x -l zh_CN.UTF-8 -t 120 "$(wine_path 'C:\')/pkg/setup.exe"
@@ -64,19 +66,19 @@ done
 [ -n "$window" ] || wine_fail "the wizard window did not appear"
 sleep 2
 [ -f "$log" ] || wine_fail "the plug-in wrote no log (not loaded?)"
-grep -qx 'init 1002 C:\\plugin.log 0a0b0c0d readme.txt callback=found' "$log" ||
-  wine_fail "load-time call: $(cat "$log")"
+grep -qx 'init 1002 C:\\plugin.log 0a0b0c0d readme.txt callback=found' <<<"$(plugin_log)" ||
+  wine_fail "load-time call: $(plugin_log)"
 echo "ok: load-time call with an integer, a text and bytes; the callback was found"
 
 click "$(page_x $((479 + 50)))" "$(page_y $((122 + 15)))"  # custom install: refused
 wine_screenshot "$shots/1-refused.png"
-grep -qx 'msg 1002 0 1' "$log" || wine_fail "no message 1002: $(cat "$log")"
-grep -q '^msg 1001' "$log" && wine_fail "page switched although the plug-in refused: $(cat "$log")"
+grep -qx 'msg 1002 0 1' <<<"$(plugin_log)" || wine_fail "no message 1002: $(plugin_log)"
+grep -q '^msg 1001' <<<"$(plugin_log)" && wine_fail "page switched although the plug-in refused: $(plugin_log)"
 echo "ok: 1002 refused, page 1 kept"
 
 DISPLAY=$WINE_DISPLAY xdotool windowmove "$window" 80 70
 sleep 1.5
-grep -q '^msg 1004 ' "$log" || wine_fail "no message 1004 after a move: $(cat "$log")"
+grep -q '^msg 1004 ' <<<"$(plugin_log)" || wine_fail "no message 1004 after a move: $(plugin_log)"
 echo "ok: 1004 after a move"
 DISPLAY=$WINE_DISPLAY xdotool windowmove "$window" 50 50
 sleep 1.5
@@ -90,7 +92,7 @@ sleep 1
 wine_screenshot "$shots/2-finish.png"
 diff -r "$expected" "$target" >&2 || wine_fail "the install differs from the payload without readme.txt"
 echo "ok: 1021 from the load-time call kept readme.txt out of the install"
-[ "$(grep -c '^msg 1001 0 0$' "$log")" -ge 2 ] || wine_fail "pages 3 and 4 not announced: $(cat "$log")"
+[ "$(grep -c '^msg 1001 0 0$' <<<"$(plugin_log)")" -ge 2 ] || wine_fail "pages 3 and 4 not announced: $(plugin_log)"
 echo "ok: 1001 after the install's page switches"
 
 click "$(page_x $((219 + 86)))" "$(page_y $((90 + 28)))"  # finish
