@@ -43,7 +43,9 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
       windows_(windows),
       main_(state_, platform, windows),
       engine_(platform.files),
-      context_{state_, platform, main_, chosen_library(library, engine_), {}, {}, {}, {}} {
+      context_{state_, platform, main_, chosen_library(library, engine_), {}, {}, {}, {}},
+      plugins_(state_, platform),
+      callbacks_{state_, main_, {}} {
   main_.set_cancel_exit_code(install::k_exit_cancelled);
   init_global_state(state_, platform.system);
   context_.create_shortcuts = [this] { install::create_shortcuts(context_); };
@@ -51,6 +53,7 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
     uninstall::write_registry_settings(state_, platform_);
   };
   wire_install_buttons();
+  connect_plugins();
 }
 
 void Program::wire_install_buttons() {
@@ -145,7 +148,7 @@ void Program::on_main_window_created() {
   ui::Form& form = main_.form();
   form.set_left(ui::k_page_container, k_off_screen);
   form.set_visible(ui::k_page_container, false);
-  main_.publish_callback(ui::k_host_callback_prefix, 0);
+  main_.publish_callback(ui::k_host_callback_prefix, ui::host_callback_address());
   main_.apply_initial_layout();
   state_.run_mode = prepare_run_mode();
   if (state_.run_mode == config::k_mode_uninstall) {

@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "ui/main_form.h"
+#include "ui/plugin_callbacks.h"
+#include "ui/plugin_host.h"
 
 namespace jev::app {
 
@@ -22,10 +24,15 @@ class Program {
   // null uses the engine.
   Program(platform::Platform& platform, platform::WindowSystem& windows,
           install::ArchiveLibrary* library = nullptr);
+  // Withdraws the program from the published plug-in callbacks.
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   config::State& state() { return state_; }
   ui::MainForm& main() { return main_; }
   install::InstallContext& context() { return context_; }
+  ui::PluginHost& plugins() { return plugins_; }
 
   // Creates the window and runs on_main_window_created.
   void create_main_window();
@@ -47,6 +54,11 @@ class Program {
   [[noreturn]] void stop_on_damaged_configuration();
   void wire_install_buttons();
   void apply_component_ticks();
+  // Plug-ins: the host as the form's broadcaster and as load_plugins, and this program as the
+  // target of the published callbacks.
+  void connect_plugins();
+  void extract_payload_member(const std::string& name, const std::string& folder,
+                              const std::string& password);
 
   platform::Platform& platform_;
   platform::WindowSystem& windows_;
@@ -54,6 +66,8 @@ class Program {
   ui::MainForm main_;
   install::EngineLibrary engine_;
   install::InstallContext context_;
+  ui::PluginHost plugins_;
+  ui::CallbackTarget callbacks_;
 };
 
 // Fills the state's own path, run directory and launch arguments from the system.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,15 @@ struct State {
   // ---- registration (uninstall layer)
   // One line per registry item the uninstaller deletes: REGpath + "\" + REGname + CR LF.
   std::string registry_removal_list;
+
+  // ---- plug-ins (ui layer). The stores only grow and never move what they hold, so every
+  // address handed to a plug-in stays valid until the process ends.
+  Texts plugin_modules;                            // "path，handle" per loaded DLL, in load order
+  std::deque<std::string> plugin_text_store;       // text arguments, zero-terminated
+  std::deque<std::string> plugin_byte_store;       // byte arguments
+  std::deque<std::intptr_t> plugin_integer_store;  // integer arguments
+  std::array<std::uint8_t, 20> plugin_block{};     // kept for plug-ins, never read (message 2001)
+  Texts keep_list;  // files the uninstall keeps (plug-in message 2002)
 };
 
 }  // namespace jev::config

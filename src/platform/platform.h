@@ -4,6 +4,7 @@
 // an in-memory registry, recorded and scripted interactions).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -284,6 +285,12 @@ class Modules {
   // nullptr on failure; modules stay loaded until the process ends.
   virtual void* load(const std::string& path) = 0;
   virtual void* find_export(void* module, const std::string& name) = 0;
+  // Calls an export of a loaded plug-in with 15 pointer-sized arguments, argument 1 first.
+  // 64-bit: the platform's calling convention. 32-bit: the Windows API convention, and the
+  // caller's stack is restored afterwards, so an export that removes fewer arguments (or none)
+  // works too. An export declared with fewer parameters ignores the rest. The export's result.
+  virtual std::uintptr_t call_export(void* function,
+                                     const std::array<std::uintptr_t, 15>& arguments) = 0;
 };
 
 class MessagePump {

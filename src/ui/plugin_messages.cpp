@@ -43,4 +43,9 @@ std::string placement_message(int show_state) {
   return integer_line("", 1004) + k_short_break + integer_line("", show_state);
 }
 
+std::string uninstall_message(int stage) {
+  return integer_line(k_label_message, 2000) + "\r\n" + integer_line(k_label_param1, stage) +
+         "\r\n";
+}
+
 }  // namespace jev::ui

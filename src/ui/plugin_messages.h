@@ -23,5 +23,8 @@ std::string navigate_message(int container_value, int direction);
 std::string close_answer_message(int answer);
 // Message 1004: the main window was moved, resized, minimised or restored.
 std::string placement_message(int show_state);
+// Message 2000 of the uninstaller: stage 1 before anything is removed (an answer 1 refuses the
+// uninstall), stage 2 after everything.
+std::string uninstall_message(int stage);
 
 }  // namespace jev::ui

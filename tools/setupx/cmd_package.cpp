@@ -21,6 +21,7 @@
 #include "pe_resource.h"
 #include "setupx/commands.h"
 #include "setupx/posix_file_system.h"
+#include "ui/plugin_store.h"
 
 namespace jev::setupx {
 namespace {
@@ -183,6 +184,41 @@ int write_plain_companions(Session& s, const std::string& dir) {
   return written;
 }
 
+// The plug-ins of the configuration: one line per store segment that has an image, with its
+// load-time export, its run mode and the size and MD5 of the DLL image.
+void print_plugins(Session& s, const PackageArguments& args) {
+  std::string error;
+  std::optional<std::string> password = config_password(s, args, error);
+  std::string path = password ? config_archive_file(s, args) : std::string();
+  if (path.empty()) return;
+  const std::string dir = path + ".plugins";
+  archive::ExtractOptions options;
+  options.destination = dir;
+  options.flat = true;
+  options.include = {"JEVDLL.db", "JEVDLL_s.ini"};
+  archive::extract_file(s.files, path, options, password, nullptr);
+  s.files.remove_file(path);
+  const auto read = [&s](const std::string& file) {
+    auto in = package::open_file_handle(s.files, file, 1, 3);
+    return in ? common::to_text(package::read_file_bytes(*in, 0)) : std::string();
+  };
+  const std::string store = read(dir + "\\JEVDLL.db");
+  const std::string settings = read(dir + "\\JEVDLL_s.ini");
+  s.files.remove_file(dir + "\\JEVDLL.db");
+  s.files.remove_file(dir + "\\JEVDLL_s.ini");
+  s.files.remove_directory(dir);
+  const auto entries = ui::read_plugin_entries(ui::open_plugin_store(store), settings);
+  std::printf("%-22s %zu%s\n", "plug-ins", entries.size(),
+              !store.empty() && !store.starts_with("DLLname") ? " (packed store)" : "");
+  static const char* const k_modes[] = {"install", "uninstall", "both"};
+  for (const ui::PluginEntry& entry : entries) {
+    const char* mode = entry.mode >= 0 && entry.mode <= 2 ? k_modes[entry.mode] : "never";
+    std::printf("  %zu: export %s, %s, %zu bytes, md5 %s\n", entry.position + 1,
+                common::gbk_to_utf8(entry.export_name).c_str(), mode, entry.image.size(),
+                common::md5_hex(entry.image).c_str());
+  }
+}
+
 }  // namespace
 
 int cmd_info(const Arguments& args) {
@@ -210,6 +246,7 @@ int cmd_info(const Arguments& args) {
   std::string line;
   bool opens = config && describe_config_archive(s, *parsed, line);
   std::printf("%-22s %s\n", "configuration archive", config ? line.c_str() : "missing");
+  if (opens) print_plugins(s, *parsed);
   if (!tag_span) return fail("no tag section: not a package");
   if (!payload) return fail("no payload section");
   if (!config) return fail("no configuration section");

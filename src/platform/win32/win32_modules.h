@@ -1,5 +1,6 @@
-// DLLs and the message pump on Windows: LoadLibraryW / GetProcAddress, and a PeekMessage loop
-// that runs what is waiting and returns (after a short time slice at most).
+// DLLs and the message pump on Windows: LoadLibraryW / GetProcAddress, the call of a plug-in
+// export, and a PeekMessage loop that runs what is waiting and returns (after a short time
+// slice at most).
 #pragma once
 
 #include "platform/platform.h"
@@ -10,6 +11,8 @@ class Win32Modules : public Modules {
  public:
   void* load(const std::string& path) override;
   void* find_export(void* module, const std::string& name) override;
+  std::uintptr_t call_export(void* function,
+                             const std::array<std::uintptr_t, 15>& arguments) override;
 };
 
 class Win32Pump : public MessagePump {
