@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "archive/coder.h"
@@ -67,6 +68,8 @@ bool parse_lzma_lclppb(std::uint8_t value, lzma_properties& props) {
 }
 
 std::size_t max_lzma_window() {
+  // A 32-bit process has 2 GiB of address space (4 GiB at best), shared with the program, the
+  // heap and the output buffers: 512 MiB is the largest window it can count on.
   return sizeof(std::size_t) >= 8 ? std::size_t{3} << 29 : std::size_t{1} << 29;
 }
 
@@ -75,7 +78,10 @@ std::size_t lzma_window_size(std::uint64_t dict_size, std::uint64_t unpack_size)
                                         std::max<std::uint64_t>(unpack_size, 1));
   if (wanted > max_lzma_window()) {
     throw DecodeError(ErrorKind::unsupported,
-                      "LZMA dictionary of " + std::to_string(dict_size) + " bytes is too large");
+                      "LZMA dictionary of " + std::to_string(dict_size) + " bytes (" +
+                          std::to_string(dict_size >> 20) + " MiB) is too large: this " +
+                          std::to_string(sizeof(void*) * 8) + "-bit program decodes with at most " +
+                          std::to_string(max_lzma_window() >> 20) + " MiB");
   }
   return static_cast<std::size_t>(wanted);
 }
@@ -117,7 +123,14 @@ void lzma_decoder::grow() {
   // steps resident in the heap (about a second window of peak memory), and untouched pages of
   // the large block cost no memory until the output reaches them.
   const std::size_t new_cap = cap_ == 0 ? std::min(win_size_, k_first_allocation) : win_size_;
-  std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[new_cap]);
+  std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[new_cap]);
+  if (!bigger) {
+    // A window within the limit that the address space still cannot hold (fragmented 32-bit
+    // heap): say so instead of failing with a bare allocation error.
+    throw DecodeError(
+        ErrorKind::unsupported,
+        "not enough memory for the " + std::to_string(new_cap >> 20) + " MiB LZMA window");
+  }
   if (pos_ > 0) std::memcpy(bigger.get(), win_.get(), pos_);
   win_ = std::move(bigger);
   cap_ = new_cap;

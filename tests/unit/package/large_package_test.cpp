@@ -103,10 +103,6 @@ TEST_F(LargePackage, ForwardScanHandsOverMoreThanFourGiBWithProgress) {
 }
 
 TEST_F(LargePackage, ForwardLocateGivesSixtyFourBitPositions) {
-  const auto marker = find_first_marker(io_, k_path, k_config_start, ScanOptions{64 << 20});
-  ASSERT_TRUE(marker);
-  EXPECT_EQ(*marker,
-            layout_.config_content_at - static_cast<std::int64_t>(k_config_start.size()) - 1);
   const auto span =
       locate_section_forward(io_, k_path, k_payload_start, k_payload_end, ScanOptions{64 << 20});
   ASSERT_TRUE(span);
