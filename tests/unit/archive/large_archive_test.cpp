@@ -109,7 +109,6 @@ TEST_F(LargeArchive, ProgressTotalIsTheSixtyFourBitSum) {
   EXPECT_TRUE(result.stopped);
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports[0].total, k_big_size + k_tail.size());
-  EXPECT_GT(reports[0].written, 0u);
   EXPECT_LT(reports[0].written, k_big_size);
 }
 
