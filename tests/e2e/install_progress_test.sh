@@ -96,6 +96,8 @@ shoot_until_filling() {  # name prefix, minimum fill
 }
 
 wine_new_prefix progress
+# wine_new_prefix sets its own exit trap: the payload goes too.
+trap '_wine_cleanup; rm -rf "$work"' EXIT
 _wine_start_xvfb
 mkdir -p "$(wine_path 'C:\')/pkg"
 cp "$work/setup.exe" "$(wine_path 'C:\')/pkg/"
