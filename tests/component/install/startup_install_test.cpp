@@ -88,10 +88,12 @@ class StartupInstallTest : public ::testing::Test {
             package::frame_section(package::k_config_start, package::k_config_end,
                                    "7\x0A\xBC\xAF\x27\x1C\x00\x04config"));
   }
+  // What the temporary folder holds, less the plug-in folder: the plug-in host makes that one
+  // in every install run and keeps it for the modules it loads.
   std::vector<std::string> temp_entries() {
     std::vector<std::string> names;
     for (const auto& entry : fake.files.list_directory(fake.files.temp_folder()))
-      names.push_back(entry.name);
+      if (entry.name != "jev_dll") names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -24,6 +24,7 @@ constexpr std::uint64_t k_mib = 1 << 20;  //
 struct LiveWizard : testing::WizardFixture {
   LiveWizard() {
     state.config_dir = fake.files.temp_folder() + "cfg\\";
+    state.made_config_dir = state.config_dir;  // as start-up records the folder it made
     fake.files.write_text(state.config_dir + "data.ini", "[x]\r\n");
     state.post_install_programs.push_back({"", "C:\\after.exe", false, false});
     context.create_shortcuts = [this] { later_steps.push_back("shortcuts"); };

@@ -30,6 +30,7 @@ TEST(ProgressTotals, SixtyFourBitReportsReachTheReceiverUnwrapped) {
     const ProgressReceiver receiver = [&](const std::string& n, int percent) {
       name = n;
       got = percent;
+      return true;
     };
     EXPECT_TRUE(
         archiver_callback(k_report_progress, {"C:\\A\\big.bin", c.total, c.written}, receiver));
