@@ -23,13 +23,19 @@ namespace {
 std::atomic<std::size_t> g_heap_now{0};
 std::atomic<std::size_t> g_heap_peak{0};
 
-void* counted_alloc(std::size_t size) {
+void* counted_alloc_or_null(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
+  if (!p) return nullptr;
   const std::size_t now = g_heap_now += malloc_usable_size(p);
   std::size_t peak = g_heap_peak;
   while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
   }
+  return p;
+}
+
+void* counted_alloc(std::size_t size) {
+  void* p = counted_alloc_or_null(size);
+  if (!p) throw std::bad_alloc();
   return p;
 }
 
@@ -46,6 +52,20 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) {
   return counted_alloc(size);
+}
+// The decoders allocate their windows with the non-throwing forms: every form of new and delete
+// goes through the counter, so that each block is freed by the allocator that made it.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_alloc_or_null(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_alloc_or_null(size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
 }
 void operator delete(void* p) noexcept {
   counted_free(p);
