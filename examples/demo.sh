@@ -14,7 +14,7 @@ wine_require
 kit_require
 demo=$top/examples/demo
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-demo.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 mkdir -p "$work/config"
 
 # data.ini in GBK with CRLF line ends, followed by the licence as the keyed record 自述文本_开始.

@@ -11,7 +11,7 @@ wine_new_prefix archive_extract
 exe=$(wine_program archive_extract)
 
 src=$(mktemp -d "${TMPDIR:-/tmp}/jev-archive-src.XXXXXX")
-trap 'rm -rf "$src"' EXIT
+wine_remove_at_exit "$src"
 tree=$src/tree
 mkdir -p "$tree/程序/数据" "$tree/空目录" "$tree/a/b/c/d/e/f/g/h"
 head -c 300000 /dev/urandom | base64 >"$tree/程序/说明.txt"

@@ -15,7 +15,7 @@ source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
 wine_require
 kit_require
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-install-failure.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 
 kit_payload "$work/payload"
 (cd "$work/payload" && 7zz a -bd -y -pSECRET -mhe=off "$work/locked.7z" . >/dev/null) ||

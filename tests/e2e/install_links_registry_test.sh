@@ -13,7 +13,7 @@ kit_require
 reader=$(wine_program link_reader)
 command -v python3 >/dev/null || wine_fail "python3 not found"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-links-registry.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 started=$(date +%s)
 
 kit_payload "$work/payload"

@@ -18,7 +18,7 @@ shots=$JEV_ROOT/build/e2e-shots/install_progress
 rm -rf "$shots"
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-install-progress.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 
 # Random bytes are stored almost as they are (fast to extract); random text in base64
 # compresses to three quarters and decodes slowly, byte by byte. Together they take a few
@@ -96,8 +96,6 @@ shoot_until_filling() {  # name prefix, minimum fill
 }
 
 wine_new_prefix progress
-# wine_new_prefix sets its own exit trap: the payload goes too.
-trap '_wine_cleanup; rm -rf "$work"' EXIT
 _wine_start_xvfb
 mkdir -p "$(wine_path 'C:\')/pkg"
 cp "$work/setup.exe" "$(wine_path 'C:\')/pkg/"

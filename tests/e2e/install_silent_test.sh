@@ -11,7 +11,7 @@ source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
 wine_require
 kit_require
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-install-silent.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 
 kit_payload "$work/payload"
 kit_config "$work/config" '木鱼软件名称=演示程序' '软件版本=1.0' \

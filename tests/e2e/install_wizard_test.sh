@@ -15,7 +15,7 @@ command -v xdotool >/dev/null || wine_fail "xdotool missing (install xdotool)"
 shots=$JEV_ROOT/build/e2e-shots/install_wizard
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-install-wizard.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 
 kit_payload "$work/payload"
 kit_config "$work/config" '木鱼软件名称=向导测试' '软件版本=2.0' '安装位置=C:\JevWizard' \

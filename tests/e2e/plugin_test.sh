@@ -19,7 +19,7 @@ setupx=$JEV_HOST_BUILD/tools/setupx/setupx
 shots=$JEV_ROOT/build/e2e-shots/plugin
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-plugin.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+wine_remove_at_exit "$work"
 
 kit_payload "$work/payload"
 kit_config "$work/config" '木鱼软件名称=插件测试' '软件版本=2.0' '安装位置=C:\JevPlugin' \

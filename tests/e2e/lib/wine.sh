@@ -62,6 +62,13 @@ WINE_ERR=
 WINE_DISPLAY=
 _wine_work=
 _wine_xvfb_pid=
+_wine_remove=()  # the test's own temporary files and folders, removed at exit
+
+# wine_remove_at_exit PATH...: PATH goes when the script ends, with the Wine work directory.
+# One exit handler for both: a test's own `trap ... EXIT` would replace the harness's.
+wine_remove_at_exit() {
+  _wine_remove+=("$@")
+}
 
 wine_fail() {
   echo "FAIL: $*" >&2
@@ -97,6 +104,8 @@ _wine_cleanup() {
   elif [ -n "$_wine_work" ]; then
     echo "kept the Wine work directory: $_wine_work" >&2
   fi
+  local path
+  for path in "${_wine_remove[@]}"; do rm -rf "$path"; done
   return 0
 }
 
@@ -144,7 +153,6 @@ wine_new_prefix() {
   ) 9>"$WINE_TEMPLATE.lock" || exit 1
   if [ -z "$_wine_work" ]; then
     _wine_work=$(mktemp -d "${TMPDIR:-/tmp}/jev-e2e.XXXXXX")
-    trap _wine_cleanup EXIT
   fi
   local dir=$_wine_work/$name
   [ -e "$dir" ] && wine_fail "prefix name used twice in one test: $name"
@@ -349,3 +357,5 @@ wine_screenshot() {
   command -v convert >/dev/null || wine_fail "convert missing (install imagemagick)"
   xwd -root -display "$WINE_DISPLAY" | convert xwd:- "$1"
 }
+
+trap _wine_cleanup EXIT

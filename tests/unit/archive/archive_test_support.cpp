@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -99,8 +100,10 @@ std::string random_bytes(std::size_t size, std::uint32_t seed) {
 
 void ArchiveTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  root_ = fs::temp_directory_path() / ("jev_archive_" + std::to_string(::getpid()) + "_" +
-                                       info->test_suite_name() + "_" + info->name());
+  // Parameterised tests have a "/" in both names: one folder level, so that it goes as a whole.
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  root_ = fs::temp_directory_path() / ("jev_archive_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(root_);
   fs::create_directories(root_);
   files_ = std::make_unique<platform::fake::FakeFileSystem>(root_);
