@@ -5,6 +5,7 @@
 
 #include "common/digest.h"
 #include "common/gbk_text.h"
+#include "config/config_texts.h"
 #include "config/ini_file_io.h"
 #include "ui/main_form.h"
 #include "ui/plugin_descriptor.h"
@@ -43,9 +44,9 @@ std::string PluginHost::plugin_folder() {
 
 void PluginHost::load_plugins() {
   const std::string store = open_plugin_store(
-      read_whole(platform_.files, state_.config_dir + std::string(k_plugin_store_file)));
+      read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_store_file)));
   const std::string settings =
-      read_whole(platform_.files, state_.config_dir + std::string(k_plugin_settings_file));
+      read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_list_file));
   platform_.files.create_directory(plugin_folder());
   if (store.empty()) return;
   for (const PluginEntry& entry : read_plugin_entries(store, settings)) {

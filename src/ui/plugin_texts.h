@@ -6,9 +6,7 @@
 
 namespace jev::ui {
 
-// ---- files in the configuration directory and the folder the DLLs are written to
-inline constexpr std::string_view k_plugin_store_file = "JEVDLL.db";
-inline constexpr std::string_view k_plugin_settings_file = "JEVDLL_s.ini";
+// ---- the folder the DLLs are written to (the two plug-in files are named in config_texts.h)
 inline constexpr std::string_view k_plugin_folder_name = "jev_dll";
 
 // ---- store and settings
