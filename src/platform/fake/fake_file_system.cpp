@@ -202,44 +202,50 @@ bool FakeFileSystem::move_file(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool FakeFileSystem::copy_file(const std::string& from, const std::string& to) {
+std::optional<FakeFileSystem::Transfer> FakeFileSystem::transfer_paths(const std::string& from,
+                                                                       const std::string& to) {
   auto source = existing(from);
-  if (!source) return false;
-  if (is_dir(*source)) return fail(k_error_access_denied);
+  if (!source) return std::nullopt;
+  if (is_dir(*source)) return fail(k_error_access_denied), std::nullopt;
   ResolvedPath target = paths_.resolve(to);
-  if (target.error != 0) return fail(target.error);
-  if (!is_dir(target.host.parent_path())) return fail(k_error_path_not_found);
-  if (is_dir(target.host)) return fail(k_error_access_denied);
-  if (is_present(target.host) && !writable(target.host)) return fail(k_error_access_denied);
-  if (!open_->compatible(key_of(*source), true, false, Share::read_write) || in_use(target.host)) {
+  if (target.error != 0) return fail(target.error), std::nullopt;
+  if (!is_dir(target.host.parent_path())) return fail(k_error_path_not_found), std::nullopt;
+  if (is_dir(target.host)) return fail(k_error_access_denied), std::nullopt;
+  return Transfer{*source, target.host};
+}
+
+bool FakeFileSystem::copy_file(const std::string& from, const std::string& to) {
+  const auto paths = transfer_paths(from, to);
+  if (!paths) return false;
+  const fs::path& source = paths->source;
+  const auto& target = paths->target;
+  if (is_present(target) && !writable(target)) return fail(k_error_access_denied);
+  if (!open_->compatible(key_of(source), true, false, Share::read_write) || in_use(target)) {
     return fail(k_error_sharing_violation);
   }
-  if (key_of(*source) == key_of(target.host)) return fail(k_error_sharing_violation);
+  if (key_of(source) == key_of(target)) return fail(k_error_sharing_violation);
   std::error_code ec;
-  fs::copy_file(*source, target.host, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(k_error_access_denied);
-  attributes_[key_of(target.host)] = stored_attributes(*source, false) | k_attr_archive;
+  attributes_[key_of(target)] = stored_attributes(source, false) | k_attr_archive;
   return true;
 }
 
 bool FakeFileSystem::replace_file(const std::string& from, const std::string& to) {
-  auto source = existing(from);
-  if (!source) return false;
-  if (is_dir(*source)) return fail(k_error_access_denied);
-  ResolvedPath target = paths_.resolve(to);
-  if (target.error != 0) return fail(target.error);
-  if (!is_dir(target.host.parent_path())) return fail(k_error_path_not_found);
-  if (is_dir(target.host)) return fail(k_error_access_denied);
-  if (in_use(*source)) return fail(k_error_sharing_violation);
-  const std::string from_key = key_of(*source);
-  const std::string to_key = key_of(target.host);
+  const auto paths = transfer_paths(from, to);
+  if (!paths) return false;
+  const fs::path& source = paths->source;
+  const auto& target = paths->target;
+  if (in_use(source)) return fail(k_error_sharing_violation);
+  const std::string from_key = key_of(source);
+  const std::string to_key = key_of(target);
   if (from_key == to_key) return true;
-  if (is_present(target.host)) {
-    if (!writable(target.host)) return fail(k_error_access_denied);
-    if (in_use(target.host)) return fail(k_error_sharing_violation);
+  if (is_present(target)) {
+    if (!writable(target)) return fail(k_error_access_denied);
+    if (in_use(target)) return fail(k_error_sharing_violation);
   }
   std::error_code ec;
-  fs::rename(*source, target.host, ec);
+  fs::rename(source, target, ec);
   if (ec) return fail(k_error_access_denied);
   attributes_.erase(to_key);
   times_.erase(to_key);

@@ -76,6 +76,14 @@ class FakeFileSystem : public FileSystem {
  private:
   bool fail(std::uint32_t error);
   std::optional<std::filesystem::path> existing(const std::string& path);
+  // What a copy and a replace check alike: an existing file to take from, and a target that
+  // resolves into an existing directory and is not a directory itself. nullopt (the error set)
+  // otherwise.
+  struct Transfer {
+    std::filesystem::path source;
+    std::filesystem::path target;
+  };
+  std::optional<Transfer> transfer_paths(const std::string& from, const std::string& to);
   std::uint32_t stored_attributes(const std::filesystem::path& host, bool directory) const;
   bool writable(const std::filesystem::path& host);
   bool in_use(const std::filesystem::path& host) const;
