@@ -141,6 +141,20 @@ struct State {
   // One line per registry item the uninstaller deletes: REGpath + "\" + REGname + CR LF.
   std::string registry_removal_list;
 
+  // ---- the uninstall run (uninstall layer)
+  Texts uninstall_args;            // 1 install directory, 2 work directory, 3 on: switches
+  Texts uninstall_paths;           // recorded files, after the keep filter
+  Texts uninstall_registry_items;  // registry path + "\" + value name, one per flagged item
+  Texts uninstall_registry_views;  // per registry item: "64" for the 64-bit view, else ""
+  Texts uninstall_shortcut_files;  // the recorded shortcut files
+  std::string uninstall_key_view;  // view the uninstall key was written in: "64" or "32"
+  bool uninstall_started = false;  // run_uninstall runs at most once
+  bool uninstall_vetoed = false;   // a plug-in refused the uninstall
+  Texts uninstall_left_over;       // recorded items that could not be removed
+  // Registry lines of removal list, in the order of registry_removal_list: "64" when the item
+  // was written in the 64-bit view, else empty.
+  std::string registry_removal_views;
+
   // ---- plug-ins (ui layer). The stores only grow and never move what they hold, so every
   // address handed to a plug-in stays valid until the process ends.
   Texts plugin_modules;                            // "path，handle" per loaded DLL, in load order

@@ -18,4 +18,16 @@ inline constexpr int k_exit_package_damaged = 4;
 // or refused, or an install password is required. Nothing was written.
 inline constexpr int k_exit_cannot_start = 5;
 
+// Exit codes of the uninstaller (the generated uninst.exe ends with the same code).
+// Everything recorded was removed (also: the user ended the wizard on its completion page).
+// k_exit_success (0)
+// The user closed the uninstall wizard before the uninstall ran: k_exit_cancelled (3).
+// A plug-in refused the uninstall; nothing was removed.
+inline constexpr int k_exit_uninstall_vetoed = 6;
+// The uninstaller data or its settings are missing or damaged, or the uninstaller was started
+// without its directories; nothing was removed.
+inline constexpr int k_exit_uninstall_data_missing = 7;
+// The uninstall ran, but some recorded files, folders or registry items could not be removed
+// (in use, protected); they are left in place.
+inline constexpr int k_exit_uninstall_incomplete = 8;
 }  // namespace jev::install

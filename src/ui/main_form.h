@@ -61,8 +61,8 @@ class MainForm {
   // program once the extraction has stopped).
   void on_close_request();
   void on_placement_changed(int show_state);
-  // Deletes the uninstaller's temporary folders and ends the process (exit code 0).
-  [[noreturn]] void exit_uninstaller();
+  // Deletes the uninstaller's temporary folders and ends the process with `exit_code`.
+  [[noreturn]] void exit_uninstaller(int exit_code = 0);
   // Ends the process with `exit_code` after removing what this run made in the temporary
   // folder (the configuration directory holds the payload password in clear, so no way out
   // may leave it behind). Every end of install mode goes through here.

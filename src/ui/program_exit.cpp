@@ -82,7 +82,7 @@ void terminate_process(platform::System& system, int exit_code) {
   std::abort();  // not reached: exit_process does not return
 }
 
-void MainForm::exit_uninstaller() {
+void MainForm::exit_uninstaller(int exit_code) {
   const std::string temp = platform_.files.temp_folder();
   // An empty or path-like product name would name the temporary folder itself or a folder
   // outside it.
@@ -92,7 +92,7 @@ void MainForm::exit_uninstaller() {
   if (is_uninstaller_work_dir(temp, state_.run_dir)) {
     delete_directory_tree(platform_.files, state_.run_dir);
   }
-  terminate_process(platform_.system, 0);
+  terminate_process(platform_.system, exit_code);
 }
 
 }  // namespace jev::ui
