@@ -15,8 +15,7 @@
 typedef intptr_t(WINAPI* host_callback)(intptr_t message, intptr_t param, intptr_t reserved);
 
 static const wchar_t k_prefix[] = L"\u5907\u7528\u7684\u4F20\u9012\u6D88\u606FI_";
-static const wchar_t k_uninstall_prefix[] =
-    L"\u5907\u7528\u7684\u4F20\u9012\u6D88\u606Fx_";
+static const wchar_t k_uninstall_prefix[] = L"\u5907\u7528\u7684\u4F20\u9012\u6D88\u606Fx_";
 static const wchar_t* g_wanted = k_prefix;
 
 static intptr_t g_refuse;
