@@ -11,11 +11,13 @@
 namespace jev::install {
 
 enum class InstallStatus {
-  completed,        // every step ran; the finish page is up (or the program ends)
-  test_run,         // a test run: only the finish page was shown
-  package_damaged,  // the payload's archive headers did not check out; nothing was written
-  failed,           // an extraction failed part-way; files extracted before it stay
-  cancelled,        // the close question was confirmed during extraction; nothing after it ran
+  completed,           // every step ran; the finish page is up (or the program ends)
+  test_run,            // a test run: only the finish page was shown
+  package_damaged,     // the payload's archive headers did not check out; nothing was written
+  failed,              // an extraction failed part-way; files extracted before it stay
+  cancelled,           // the close question was confirmed during extraction; nothing after it ran
+  uninstaller_failed,  // the uninstaller could not be made (failed_file names the file); the
+                       // post-install programs and the finish page did not run
 };
 
 struct InstallResult {
@@ -50,7 +52,8 @@ InstallResult check_payload(InstallContext& context, const std::string& password
 
 // Extraction of a payload that check_payload accepted, clean-up, shortcuts, registration,
 // uninstaller, post-install programs and the finish page, in that order; stops at a failed
-// or cancelled extraction (temporary files still removed). The window's messages run during
+// or cancelled extraction (temporary files still removed) and at an uninstaller that could not
+// be made (state.uninstaller_failed_file set by that step). The window's messages run during
 // the extraction (install_progress_receiver). A test run only shows the finish page.
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 
