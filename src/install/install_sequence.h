@@ -11,13 +11,15 @@
 namespace jev::install {
 
 enum class InstallStatus {
-  completed,           // every step ran; the finish page is up (or the program ends)
-  test_run,            // a test run: only the finish page was shown
-  package_damaged,     // the payload's archive headers did not check out; nothing was written
-  failed,              // an extraction failed part-way; files extracted before it stay
-  cancelled,           // the close question was confirmed during extraction; nothing after it ran
-  uninstaller_failed,  // the uninstaller could not be made (failed_file names the file); the
-                       // post-install programs and the finish page did not run
+  completed,        // every step ran; the finish page is up (or the program ends)
+  test_run,         // a test run: only the finish page was shown
+  package_damaged,  // the payload's archive headers did not check out; nothing was written
+  failed,           // an extraction failed part-way; files extracted before it stay
+  cancelled,        // the close question was confirmed during extraction; nothing after it ran
+
+  // The uninstaller could not be made (outcome.failed_file names the file); the post-install
+  // programs and the finish page did not run.
+  uninstaller_failed,
 };
 
 struct InstallResult {
