@@ -22,6 +22,7 @@
 #include "package/file_handle.h"
 #include "ui/ui_names.h"
 #include "uninstall/registration.h"
+#include "uninstall/uninstaller_build.h"
 
 namespace jev::app {
 
@@ -51,6 +52,10 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
   context_.create_shortcuts = [this] { install::create_shortcuts(context_); };
   context_.write_uninstall_registration = [this] {
     uninstall::write_registry_settings(state_, platform_);
+  };
+  context_.build_uninstaller = [this] {
+    uninstall::UninstallContext uninstall{state_, platform_, main_, {}};
+    uninstall::build_uninstaller(uninstall);
   };
   wire_install_buttons();
   connect_plugins();

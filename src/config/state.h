@@ -155,6 +155,11 @@ struct State {
   // was written in the 64-bit view, else empty.
   std::string registry_removal_views;
 
+  // ---- uninstaller generation (uninstall layer)
+  // The uninstaller file that could not be made, empty while nothing failed. When set, no
+  // uninst.dat is left and the install counts as failed: the product could not be uninstalled.
+  std::string uninstaller_failed_file;
+
   // ---- plug-ins (ui layer). The stores only grow and never move what they hold, so every
   // address handed to a plug-in stays valid until the process ends.
   Texts plugin_modules;                            // "path，handle" per loaded DLL, in load order

@@ -18,6 +18,9 @@ namespace jev::install {
 namespace {
 
 constexpr std::uint32_t k_mb_icon_error = 0x10;
+// 无法生成卸载程序
+constexpr const char* k_text_uninstaller_failed =
+    "\xCE\xDE\xB7\xA8\xC9\xFA\xB3\xC9\xD0\xB6\xD4\xD8\xB3\xCC\xD0\xF2";
 // The payload's archive may follow the program image: "7z" goes back at this offset only when
 // the file holds no valid signature at its start, and only in a payload copy this run made.
 constexpr std::int64_t k_payload_signature_offset = 19;
@@ -98,6 +101,7 @@ int exit_code_of(InstallStatus status) {
     case InstallStatus::package_damaged:
       return k_exit_package_damaged;
     case InstallStatus::failed:
+    case InstallStatus::uninstaller_failed:
       return k_exit_install_failed;
     case InstallStatus::cancelled:
       return k_exit_cancelled;
@@ -109,7 +113,9 @@ std::string failure_message(const InstallResult& result) {
   if (result.status == InstallStatus::package_damaged) {
     return std::string(k_text_package_damaged) + "\r\n" + kind_text(result.outcome.kind);
   }
-  std::string text = std::string(k_text_install_failed) + kind_text(result.outcome.kind);
+  const bool uninstaller = result.status == InstallStatus::uninstaller_failed;
+  std::string text = std::string(k_text_install_failed) +
+                     (uninstaller ? k_text_uninstaller_failed : kind_text(result.outcome.kind));
   if (!result.outcome.failed_file.empty()) {
     text += std::string("\r\n") + k_text_file + result.outcome.failed_file;
   }
@@ -184,7 +190,16 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
   finish_progress_display(context);
   run_step(context.create_shortcuts);
   run_step(context.write_uninstall_registration);
-  if (state.generate_uninstaller == 1) run_step(context.build_uninstaller);
+  if (state.generate_uninstaller == 1) {
+    state.uninstaller_failed_file.clear();
+    run_step(context.build_uninstaller);
+    if (!state.uninstaller_failed_file.empty()) {
+      result.status = InstallStatus::uninstaller_failed;
+      result.outcome.ok = false;
+      result.outcome.failed_file = state.uninstaller_failed_file;
+      return result;
+    }
+  }
   run_post_install_programs(context);
   show_finish_page(context);
   return result;
@@ -231,7 +246,8 @@ void on_install_clicked(InstallContext& context) {
   if (result.status == InstallStatus::cancelled) {
     context.main.end_program(exit_code_of(result.status));
   }
-  if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed) {
+  if (result.status == InstallStatus::package_damaged || result.status == InstallStatus::failed ||
+      result.status == InstallStatus::uninstaller_failed) {
     const std::string message = failure_message(result);
     state.install_status_text.clear();
     form.set_caption(ui::k_status_label, message);

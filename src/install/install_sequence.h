@@ -16,6 +16,10 @@ enum class InstallStatus {
   package_damaged,  // the payload's archive headers did not check out; nothing was written
   failed,           // an extraction failed part-way; files extracted before it stay
   cancelled,        // the close question was confirmed during extraction; nothing after it ran
+
+  // The uninstaller could not be made (outcome.failed_file names the file); the post-install
+  // programs and the finish page did not run.
+  uninstaller_failed,
 };
 
 struct InstallResult {
@@ -50,7 +54,8 @@ InstallResult check_payload(InstallContext& context, const std::string& password
 
 // Extraction of a payload that check_payload accepted, clean-up, shortcuts, registration,
 // uninstaller, post-install programs and the finish page, in that order; stops at a failed
-// or cancelled extraction (temporary files still removed). The window's messages run during
+// or cancelled extraction (temporary files still removed) and at an uninstaller that could not
+// be made (state.uninstaller_failed_file set by that step). The window's messages run during
 // the extraction (install_progress_receiver). A test run only shows the finish page.
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 

@@ -1,6 +1,7 @@
 // create_shortcuts and create_shell_link.
 #include "install/shortcuts.h"
 
+#include <utility>
 #include <vector>
 
 #include "common/gbk_text.h"
@@ -10,6 +11,7 @@
 #include "install/install_texts.h"
 #include "platform/csidl.h"
 #include "ui/ui_names.h"
+#include "uninstall/link_names.h"
 #include "uninstall/shell_helpers.h"
 
 namespace jev::install {
@@ -137,7 +139,7 @@ void create_links_of(InstallContext& context, config::ShortcutRecord& record,
 bool create_shell_link(platform::Platform& platform, std::string link, const std::string& target,
                        const std::string& arguments, const std::optional<std::string>& icon,
                        std::optional<int> window_style, const std::string& description) {
-  if (common::find_text(common::ascii_lower(link), ".lnk") == common::k_not_found) link += ".lnk";
+  link = uninstall::link_file_path(std::move(link));
   if (platform.files.exists(link)) platform.files.remove_file(link);
   const std::vector<std::string> parts = common::split_text(target, "\\");
   if (parts.size() < 2) return false;

@@ -184,13 +184,19 @@ void write_uninstall_entry(const config::State& state, platform::Platform& platf
   }
 }
 
+// The removal lines and, line for line, the view each listed item was written in.
+struct RemovalLists {
+  std::string items;
+  std::string views;
+};
+
 // Writes every item and returns the removal lines. Items whose path names no root or whose
 // type is none of the known ones are skipped and not listed: the uninstaller could not find
 // them, and writing them with another item's type would store wrong data.
-std::string write_registry_items(std::string_view records, platform::Platform& platform) {
+RemovalLists write_registry_items(std::string_view records, platform::Platform& platform) {
   const int count = std::clamp(config::text_to_int(common::get_record(records, "num")), 0,
                                config::k_max_record_count);
-  std::string removal;
+  RemovalLists removal;
   for (int i = 1; i <= count; ++i) {
     const RegistryItem item = read_item(records, i);
     std::string subkey;
@@ -203,7 +209,8 @@ std::string write_registry_items(std::string_view records, platform::Platform& p
       apply_registry_item(platform, item.path, item.name, item.data, *type, item.view);
     }
     if (has_root && common::is_true_text(item.removal)) {
-      removal += item.path + "\\" + item.name + "\r\n";
+      removal.items += item.path + "\\" + item.name + "\r\n";
+      removal.views += std::string(item.view == k_view_64 ? k_view_64 : "") + "\r\n";
     }
   }
   return removal;
@@ -259,8 +266,11 @@ void write_registry_settings(config::State& state, platform::Platform& platform)
   const bool uninstaller = state.generate_uninstaller == 1;
   if (uninstaller) write_uninstall_entry(state, platform);
   if (records.empty()) return;
-  std::string removal = write_registry_items(records, platform);
-  if (uninstaller) state.registry_removal_list = std::move(removal);
+  RemovalLists removal = write_registry_items(records, platform);
+  if (uninstaller) {
+    state.registry_removal_list = std::move(removal.items);
+    state.registry_removal_views = std::move(removal.views);
+  }
 }
 
 }  // namespace jev::uninstall

@@ -45,7 +45,9 @@ std::string substitute_install_path(std::string_view data, const std::string& in
 
 // The registration step of the install: rewrites state.registry_data with the substitutions,
 // writes the uninstall key when an uninstaller is generated, writes every registry item and
-// sets state.registry_removal_list (only when an uninstaller is generated).
+// sets state.registry_removal_list with, line for line, state.registry_removal_views: "64" for
+// an item configured for the 64-bit view (REGws "64"), else an empty line (both only when an
+// uninstaller is generated).
 void write_registry_settings(config::State& state, platform::Platform& platform);
 
 }  // namespace jev::uninstall

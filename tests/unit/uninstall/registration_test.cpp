@@ -282,21 +282,25 @@ TEST_F(RegistrationTest, RegFileReachesTheRegistryThroughTheImport) {
             bytes(std::string("C:\\Program Files\\App") + '\0'));
 }
 
-TEST_F(RegistrationTest, RemovalListNamesTheMarkedItemsInOrder) {
+TEST_F(RegistrationTest, RemovalListNamesTheMarkedItemsInOrderWithTheirViews) {
   state.registry_data = records_of({
-      {"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "1", k_true, "One", ""},
-      {"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "2", "", "Kept", ""},
-      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\App", "REG_DWORD", "3", k_true, "", ""},
+      {"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "1", k_true, "One", "32"},
+      {"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "2", "", "Kept", "64"},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\App", "REG_DWORD", "3", k_true, "", "64"},
       // Neither a known root nor a known type: skipped, not listed.
-      {"HKCU\\Software\\App", "REG_SZ", "4", k_true, "Rootless", ""},
-      {"HKEY_CURRENT_USER\\Software\\App", "REG_QWORD", "5", k_true, "Typeless", ""},
+      {"HKCU\\Software\\App", "REG_SZ", "4", k_true, "Rootless", "64"},
+      {"HKEY_CURRENT_USER\\Software\\App", "REG_QWORD", "5", k_true, "Typeless", "64"},
       {"HKEY_CURRENT_USER\\Software\\App", "", "6", k_true, "NoType", ""},
+      {"HKEY_CURRENT_USER\\Software\\App", "file", "", k_true, "Imported", "64"},
   });
   write_registry_settings(state, platform);
   EXPECT_EQ(state.registry_removal_list,
             "HKEY_CURRENT_USER\\Software\\App\\One\r\n"
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\App\\" +
-                k_placeholder + "\r\n");
+                k_placeholder +
+                "\r\n"
+                "HKEY_CURRENT_USER\\Software\\App\\Imported\r\n");
+  EXPECT_EQ(state.registry_removal_views, "\r\n64\r\n64\r\n");
   EXPECT_FALSE(value(RegRoot::current_user, "Software\\App", "Typeless"));
   EXPECT_FALSE(value(RegRoot::current_user, "Software\\App", "NoType"));
   EXPECT_FALSE(
@@ -307,8 +311,10 @@ TEST_F(RegistrationTest, BadCountsAndEmptyDataWriteNothingOfTheirOwn) {
   for (const std::string count : {"-3", "x", "99999999999"}) {
     state.registry_data = records_of({}, count);
     state.registry_removal_list = "old";
+    state.registry_removal_views = "old";
     write_registry_settings(state, platform);
     EXPECT_EQ(state.registry_removal_list, "") << count;
+    EXPECT_EQ(state.registry_removal_views, "") << count;
   }
   const std::size_t before = fake.registry.value_count();
   state.registry_data.clear();
