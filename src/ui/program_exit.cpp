@@ -107,8 +107,13 @@ void remove_work_directory(platform::FileSystem& files, const std::string& work_
     files.remove_now_or_at_restart(own_path);
   }
   if (files.exists(dir)) files.remove_now_or_at_restart(dir);
+  // temp + "Uninstall" goes too when nothing but this work directory is (or was) in it.
   const std::string parent = dir.substr(0, dir.find_last_of('\\'));
-  if (files.exists(parent)) files.remove_now_or_at_restart(parent);
+  const auto entries = files.list_directory(parent);
+  if (entries.empty() ||
+      (entries.size() == 1 && same_path_ascii(parent + "\\" + entries[0].name, dir))) {
+    if (files.is_directory(parent)) files.remove_now_or_at_restart(parent);
+  }
 }
 
 void delete_contents(platform::FileSystem& files, const std::string& dir) {

@@ -58,6 +58,7 @@ TEST_F(ExitUninstallerTest, RemovesProductFolderAndOwnWorkDirectory) {
   EXPECT_FALSE(fake.files.exists(temp() + "App"));
   EXPECT_FALSE(fake.files.exists(state.run_dir));
   EXPECT_TRUE(fake.files.exists(temp() + "Uninstall\\other\\a.txt"));
+  EXPECT_TRUE(fake.files.at_restart.empty());
   EXPECT_EQ(fake.system.exit_code, 0);
 }
 
