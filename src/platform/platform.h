@@ -114,6 +114,10 @@ class FileSystem {
   virtual std::optional<std::uint64_t> free_space(const std::string& path) = 0;
   // The system temporary folder, always with a trailing backslash.
   virtual std::string temp_folder() = 0;
+  // Removes the file or empty directory `path` now or, when the system refuses because it is in
+  // use (the running program's own file and its folder), marks it for removal when the system
+  // next starts (which needs administrator rights). False when neither worked.
+  virtual bool remove_now_or_at_restart(const std::string& path) { return false; }
   // The operating-system error code of the last failed call on this thread.
   virtual std::uint32_t last_error() = 0;
 };
@@ -210,6 +214,16 @@ class System {
   virtual Bytes own_resource(const std::string& type, int id) = 0;
   // Ends the process at once.
   [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // The uninstaller's link to the launcher uninst.exe that started it and waits for its result
+  // (platform/launcher_link.h). Without a link (started some other way) nothing is linked,
+  // nothing is reported and there is nothing to wait for.
+  virtual bool launcher_linked() { return false; }
+  // Hands `exit_code` to the launcher, which then ends with it. False without a link.
+  virtual bool report_to_launcher(int exit_code) { return false; }
+  // Waits at most `timeout_ms` for the launcher's process to end; true when it has ended or
+  // there is no link.
+  virtual bool wait_for_launcher(std::uint32_t timeout_ms) { return true; }
 };
 
 // ---------------------------------------------------------------- processes

@@ -21,6 +21,8 @@ namespace jev::ui {
 inline constexpr Rect k_main_form_place{50, 50, 589, 438};
 // The fixed integer that the page container reports to plug-ins.
 inline constexpr int k_page_container_value = 0;
+// How long the uninstaller waits, after reporting its result, for the launcher to end.
+inline constexpr std::uint32_t k_launcher_wait_ms = 10000;
 // Exit code when the user confirms leaving an unfinished installation.
 inline constexpr int k_exit_cancelled_default = 3;
 
@@ -61,7 +63,11 @@ class MainForm {
   // program once the extraction has stopped).
   void on_close_request();
   void on_placement_changed(int show_state);
-  // Deletes the uninstaller's temporary folders and ends the process with `exit_code`.
+  // Ends the uninstaller with `exit_code`: reports the code to the launcher that started it
+  // (which ends with it) and waits up to k_launcher_wait_ms for the launcher to be gone; when
+  // the uninstall ran, deletes uninst.exe (argument 1 + "\" + the own file name) and then the
+  // empty direct subfolders and the install directory itself when empty; deletes the work
+  // directory (the own file, in use, at the next system start) and the configuration directory.
   [[noreturn]] void exit_uninstaller(int exit_code = 0);
   // Ends the process with `exit_code` after removing what this run made in the temporary
   // folder (the configuration directory holds the payload password in clear, so no way out

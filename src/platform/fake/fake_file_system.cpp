@@ -149,6 +149,7 @@ bool FakeFileSystem::remove_file(const std::string& path) {
   if (!fs::remove(*host, ec)) return fail(k_error_access_denied);
   attributes_.erase(key_of(*host));
   times_.erase(key_of(*host));
+  if (journal != nullptr) journal->push_back("removed " + path);
   return true;
 }
 
@@ -162,6 +163,16 @@ bool FakeFileSystem::remove_directory(const std::string& path) {
   if (!fs::remove(*host, ec)) return fail(k_error_access_denied);
   attributes_.erase(key_of(*host));
   times_.erase(key_of(*host));
+  if (journal != nullptr) journal->push_back("removed " + path);
+  return true;
+}
+
+bool FakeFileSystem::remove_now_or_at_restart(const std::string& path) {
+  if (!exists(path)) return false;
+  if (is_directory(path) ? remove_directory(path) : remove_file(path)) return true;
+  if (!restart_removal_allowed) return fail(k_error_access_denied);
+  at_restart.push_back(path);
+  if (journal != nullptr) journal->push_back("at restart " + path);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_path.h"
 #include "platform/platform.h"
@@ -47,6 +48,9 @@ class FakeFileSystem : public FileSystem {
                  std::optional<std::uint64_t> modified) override;
   std::optional<std::uint64_t> free_space(const std::string& path) override;
   std::string temp_folder() override { return temp_folder_; }
+  // Removes at once when it can; otherwise (a locked file, a folder that is not empty) records
+  // the path in `at_restart`, unless `restart_removal_allowed` is false (no administrator).
+  bool remove_now_or_at_restart(const std::string& path) override;
   std::uint32_t last_error() override;
 
   // ---- test controls
@@ -72,6 +76,13 @@ class FakeFileSystem : public FileSystem {
   // Number of File objects open right now.
   std::size_t open_file_count() const;
   PathMap& paths() { return paths_; }
+  // Paths marked for removal at the next system start, in order.
+  std::vector<std::string> at_restart;
+  bool restart_removal_allowed = true;
+  // When set, every removal that succeeded ("removed PATH") and every path marked for removal
+  // at restart ("at restart PATH") is appended, so that tests can check an order across
+  // services (FakePlatform shares one journal with the fake System).
+  std::vector<std::string>* journal = nullptr;
 
  private:
   bool fail(std::uint32_t error);

@@ -34,6 +34,8 @@ FakePlatform::FakePlatform(fs::path root)
       system(facts),
       shell(files, registry),
       root_(std::move(root)) {
+  files.journal = &journal;
+  system.journal = &journal;
   apply_facts();
 }
 

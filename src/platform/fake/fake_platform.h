@@ -9,6 +9,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_interaction.h"
@@ -44,6 +46,9 @@ class FakePlatform {
   const std::filesystem::path& root() const { return root_; }
 
   SystemFacts facts;  // declared before the fakes that read it
+  // Removals of the file system and the process calls of the system, in order (see
+  // FakeFileSystem::journal and FakeSystem::journal).
+  std::vector<std::string> journal;
   FakeFileSystem files;
   FakeRegistry registry;
   FakeSystem system;

@@ -106,7 +106,22 @@ Bytes FakeSystem::own_resource(const std::string& type, int id) {
   return it == facts_.resources.end() ? Bytes() : it->second;
 }
 
+bool FakeSystem::report_to_launcher(int code) {
+  if (!linked_to_launcher) return false;
+  if (journal != nullptr) journal->push_back("report " + std::to_string(code));
+  reported_code = code;
+  return true;
+}
+
+bool FakeSystem::wait_for_launcher(std::uint32_t timeout_ms) {
+  if (!linked_to_launcher) return true;
+  if (journal != nullptr) journal->push_back("wait " + std::to_string(timeout_ms));
+  if (!launcher_ends) sleep_ms(timeout_ms);
+  return launcher_ends;
+}
+
 void FakeSystem::exit_process(int code) {
+  if (journal != nullptr) journal->push_back("exit " + std::to_string(code));
   exit_code = code;
   throw ProcessExit{code};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -59,9 +60,19 @@ class FakeSystem : public System {
   std::string own_command_line() override { return facts_.own_command_line; }
   Bytes own_resource(const std::string& type, int id) override;
   [[noreturn]] void exit_process(int code) override;
+  bool launcher_linked() override { return linked_to_launcher; }
+  bool report_to_launcher(int exit_code) override;
+  bool wait_for_launcher(std::uint32_t timeout_ms) override;
 
   std::uint64_t slept_ms = 0;
   std::optional<int> exit_code;  // set by exit_process before it throws
+  // The launcher link: whether there is one, what was reported to it, and whether its process
+  // ends within a wait.
+  bool linked_to_launcher = false;
+  std::optional<int> reported_code;
+  bool launcher_ends = true;
+  // When set, "report N", "wait MS" and "exit N" are appended in the order of the calls.
+  std::vector<std::string>* journal = nullptr;
 
  private:
   SystemFacts& facts_;

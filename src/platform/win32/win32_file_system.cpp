@@ -150,6 +150,17 @@ bool Win32FileSystem::remove_directory(const std::string& path) {
   return ::RemoveDirectoryW(wide(path).c_str()) || failed();
 }
 
+bool Win32FileSystem::remove_now_or_at_restart(const std::string& path) {
+  const std::wstring name = wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (directory ? ::RemoveDirectoryW(name.c_str()) : ::DeleteFileW(name.c_str())) return true;
+  // A running program's file cannot be deleted; the system deletes it at its next start (the
+  // entries are kept in order, so a file listed before its folder goes first).
+  return ::MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) || failed();
+}
+
 bool Win32FileSystem::move_file(const std::string& from, const std::string& to) {
   return ::MoveFileW(wide(from).c_str(), wide(to).c_str()) || failed();
 }

@@ -27,6 +27,7 @@ class Win32FileSystem : public FileSystem {
                  std::optional<std::uint64_t> modified) override;
   std::optional<std::uint64_t> free_space(const std::string& path) override;
   std::string temp_folder() override;
+  bool remove_now_or_at_restart(const std::string& path) override;
   std::uint32_t last_error() override { return last_error_; }
 
  private:

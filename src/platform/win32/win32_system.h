@@ -1,5 +1,6 @@
 // System facts on Windows: environment, shell folders, version, architecture, user name,
-// ticks, the running executable's path, command line and resources.
+// ticks, the running executable's path, command line and resources; and the uninstaller's link
+// to the launcher that started it (win32_launcher_link.cpp).
 #pragma once
 
 #include "platform/platform.h"
@@ -8,6 +9,12 @@ namespace jev::platform::win32 {
 
 class Win32System : public System {
  public:
+  // Takes over the launcher link named in the environment, if any (see launcher_linked()).
+  Win32System();
+  ~Win32System() override;
+  Win32System(const Win32System&) = delete;
+  Win32System& operator=(const Win32System&) = delete;
+
   std::optional<std::string> environment(const std::string& name) override;
   std::string special_folder(int csidl) override;
   std::string windows_directory() override;
@@ -22,6 +29,13 @@ class Win32System : public System {
   std::string own_command_line() override;
   Bytes own_resource(const std::string& type, int id) override;
   [[noreturn]] void exit_process(int code) override;
+  bool launcher_linked() override { return launcher_ != nullptr; }
+  bool report_to_launcher(int exit_code) override;
+  bool wait_for_launcher(std::uint32_t timeout_ms) override;
+
+ private:
+  void* report_pipe_ = nullptr;  // write end of the launcher's pipe; closed once reported
+  void* launcher_ = nullptr;     // the launcher's process (SYNCHRONIZE)
 };
 
 }  // namespace jev::platform::win32

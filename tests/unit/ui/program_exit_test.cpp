@@ -1,4 +1,5 @@
-// How the uninstaller ends: which folders it removes before it ends the process, and the
+// How the uninstaller ends: the report to its launcher and the wait for it, what it removes of
+// the installation and of its own folders before it ends the process, in which order, and the
 // best-effort directory removal underneath.
 #include <gtest/gtest.h>
 
@@ -20,7 +21,31 @@ class ExitUninstallerTest : public MainFormFixture, public ::testing::Test {
     ASSERT_TRUE(fake.files.write_text(dir + "\\a.txt", "a"));
     ASSERT_TRUE(fake.files.write_text(dir + "\\sub\\b.txt", "b"));
   }
-  void exit_now() { EXPECT_THROW(main.exit_uninstaller(), ProcessExit); }
+  void exit_now(int code = 0) { EXPECT_THROW(main.exit_uninstaller(code), ProcessExit); }
+};
+
+// An uninstall that ran: started by the launcher from C:\App, copied to the work directory.
+class EndOfUninstallTest : public ExitUninstallerTest {
+ protected:
+  EndOfUninstallTest() {
+    work = temp() + "Uninstall\\jevsetup";
+    state.product_name = "App";
+    state.uninstall_args = {"C:\\App", work, "\xD0\xB6\xD4\xD8"};
+    state.run_dir = work;
+    state.own_path = work + "\\uninst.exe";
+    state.uninstall_started = true;
+    fake.system.linked_to_launcher = true;
+    for (const char* file : {"uninst.exe", "uninst.ini", "uninst.dat", "uninst.ico"}) {
+      EXPECT_TRUE(fake.files.write_text(work + "\\" + file, "x"));
+    }
+    EXPECT_TRUE(fake.files.make_directories(temp() + "App"));
+    EXPECT_TRUE(fake.files.write_text("C:\\App\\uninst.exe", "launcher"));
+    EXPECT_TRUE(fake.files.make_directories("C:\\App\\empty"));
+    // Windows does not let the running program delete its own file.
+    fake.files.lock(state.own_path, true);
+    fake.journal.clear();
+  }
+  std::string work;
 };
 
 TEST_F(ExitUninstallerTest, RemovesProductFolderAndOwnWorkDirectory) {
@@ -28,11 +53,96 @@ TEST_F(ExitUninstallerTest, RemovesProductFolderAndOwnWorkDirectory) {
   state.run_dir = temp() + "Uninstall\\work";
   make_tree(temp() + "App");
   make_tree(state.run_dir);
+  make_tree(temp() + "Uninstall\\other");  // another product's run keeps the parent
   exit_now();
   EXPECT_FALSE(fake.files.exists(temp() + "App"));
   EXPECT_FALSE(fake.files.exists(state.run_dir));
-  EXPECT_TRUE(fake.files.exists(temp() + "Uninstall"));
+  EXPECT_TRUE(fake.files.exists(temp() + "Uninstall\\other\\a.txt"));
+  EXPECT_TRUE(fake.files.at_restart.empty());
   EXPECT_EQ(fake.system.exit_code, 0);
+}
+
+TEST_F(EndOfUninstallTest, ReportsWaitsThenRemovesLauncherEmptyFoldersWorkAndConfiguration) {
+  exit_now(8);
+  const std::vector<std::string> expected = {
+      "report 8",
+      "wait 10000",
+      "removed C:\\App\\uninst.exe",
+      "removed C:\\App\\empty",
+      "removed C:\\App",
+      "removed " + work + "\\uninst.dat",
+      "removed " + work + "\\uninst.ico",
+      "removed " + work + "\\uninst.ini",
+      "at restart " + work + "\\uninst.exe",
+      "at restart " + work,
+      "at restart " + temp() + "Uninstall",
+      "removed " + temp() + "App",
+      "exit 8",
+  };
+  EXPECT_EQ(fake.journal, expected);
+  EXPECT_EQ(fake.system.reported_code, 8);
+}
+
+TEST_F(EndOfUninstallTest, WithoutLauncherOrLockTheSameGoesAtOnce) {
+  fake.system.linked_to_launcher = false;
+  fake.files.lock(state.own_path, false);  // a system that deletes a running image (Wine)
+  exit_now();
+  EXPECT_FALSE(fake.system.reported_code.has_value());
+  EXPECT_EQ(fake.journal.front(), "removed C:\\App\\uninst.exe");
+  EXPECT_TRUE(fake.files.at_restart.empty());
+  for (const std::string& gone : {std::string("C:\\App"), work, temp() + "Uninstall"}) {
+    EXPECT_FALSE(fake.files.exists(gone)) << gone;
+  }
+}
+
+TEST_F(EndOfUninstallTest, InstallDirectoryKeepsWhatIsNotEmpty) {
+  ASSERT_TRUE(fake.files.write_text("C:\\App\\data\\user.txt", "mine"));
+  ASSERT_TRUE(fake.files.write_text("C:\\App\\notes.txt", "mine"));
+  exit_now();
+  EXPECT_FALSE(fake.files.exists("C:\\App\\uninst.exe"));
+  EXPECT_FALSE(fake.files.exists("C:\\App\\empty"));
+  EXPECT_TRUE(fake.files.exists("C:\\App\\data\\user.txt"));
+  EXPECT_TRUE(fake.files.exists("C:\\App\\notes.txt"));
+}
+
+TEST_F(EndOfUninstallTest, LauncherThatDoesNotEndKeepsItsFileOnlyAndTheEndGoesOn) {
+  fake.system.launcher_ends = false;
+  fake.files.lock("C:\\App\\uninst.exe", true);  // still running
+  exit_now(0);
+  EXPECT_TRUE(fake.files.exists("C:\\App\\uninst.exe"));
+  EXPECT_FALSE(fake.files.exists("C:\\App\\empty"));
+  EXPECT_FALSE(fake.files.exists(temp() + "App"));
+  EXPECT_EQ(fake.system.slept_ms, k_launcher_wait_ms);
+  EXPECT_EQ(fake.system.exit_code, 0);
+}
+
+TEST_F(EndOfUninstallTest, NoUninstallNoVetoedOneAndBadInstallDirectoriesKeepTheInstallation) {
+  struct Case {
+    const char* what;
+    bool started;
+    bool vetoed;
+    config::Texts args;
+  };
+  const Case cases[] = {
+      {"closed before the uninstall", false, false, {"C:\\App", "w"}},
+      {"a plug-in refused", true, true, {"C:\\App", "w"}},
+      {"no arguments", true, false, {}},
+      {"relative directory", true, false, {"App", "w"}},
+      {"drive root", true, false, {"C:\\", "w"}},
+  };
+  ASSERT_TRUE(fake.files.write_text("C:\\uninst.exe", "launcher"));
+  ASSERT_TRUE(fake.files.make_directories("C:\\Empty"));
+  for (const auto& c : cases) {
+    state.uninstall_started = c.started;
+    state.uninstall_vetoed = c.vetoed;
+    state.uninstall_args = c.args;
+    exit_now(3);
+    EXPECT_TRUE(fake.files.exists("C:\\App\\uninst.exe")) << c.what;
+    EXPECT_TRUE(fake.files.exists("C:\\App\\empty")) << c.what;
+    EXPECT_TRUE(fake.files.exists("C:\\uninst.exe")) << c.what;
+    EXPECT_TRUE(fake.files.exists("C:\\Empty")) << c.what;
+    EXPECT_EQ(fake.system.reported_code, 3) << c.what;
+  }
 }
 
 TEST_F(ExitUninstallerTest, KeepsARunDirectoryThatIsNotItsWorkDirectory) {

@@ -1,0 +1,141 @@
+// The launcher's file work: emptying the work folder, the image copy out of uninst.dat and the
+// own icon written out as an .ico file.
+#include "launcher/launcher.h"
+
+namespace jev::launcher {
+namespace {
+
+constexpr DWORD k_copy_chunk = 1u << 16;
+
+void* allocate(DWORD bytes) {
+  void* block = ::HeapAlloc(::GetProcessHeap(), 0, bytes);
+  if (block == nullptr) ::ExitProcess(ERROR_NOT_ENOUGH_MEMORY);
+  return block;
+}
+
+bool write_all(HANDLE file, const void* data, DWORD count) {
+  DWORD written = 0;
+  return ::WriteFile(file, data, count, &written, nullptr) && written == count;
+}
+
+bool is_dot_entry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+}  // namespace
+
+void clear_folder(const wchar_t* folder) {
+  WideText pattern;
+  pattern.append(folder);
+  pattern.append(L"\\*");
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (is_dot_entry(found.cFileName)) continue;
+    WideText child;
+    child.append(folder);
+    child.append(L'\\');
+    child.append(found.cFileName);
+    ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const DWORD attributes = found.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      ::DeleteFileW(child.c_str());
+      continue;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) clear_folder(child.c_str());
+    ::RemoveDirectoryW(child.c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+bool copy_without_first_byte(const wchar_t* source, const wchar_t* target) {
+  HANDLE in = ::CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out = ::CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    ::CloseHandle(in);
+    return false;
+  }
+  auto* buffer = static_cast<unsigned char*>(allocate(k_copy_chunk));
+  bool ok = ::SetFilePointer(in, 1, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+  DWORD got = 0;
+  while (ok && (ok = ::ReadFile(in, buffer, k_copy_chunk, &got, nullptr)) && got != 0) {
+    ok = write_all(out, buffer, got);
+  }
+  ::CloseHandle(in);
+  ::CloseHandle(out);
+  if (!ok) ::DeleteFileW(target);
+  return ok;
+}
+
+namespace {
+
+// Layouts of an icon group resource and of an .ico file (both little-endian, packed).
+#pragma pack(push, 2)
+struct IconHeader {  // both: reserved 0, type 1 (icon), count
+  WORD reserved;
+  WORD type;
+  WORD count;
+};
+struct GroupEntry {  // resource: the image's RT_ICON id in place of the file offset
+  BYTE width, height, colours, reserved;
+  WORD planes, bit_count;
+  DWORD bytes;
+  WORD id;
+};
+struct FileEntry {
+  BYTE width, height, colours, reserved;
+  WORD planes, bit_count;
+  DWORD bytes;
+  DWORD offset;
+};
+#pragma pack(pop)
+
+const void* resource_bytes(const wchar_t* type, WORD id, DWORD* size) {
+  HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
+  if (found == nullptr) return nullptr;
+  HGLOBAL loaded = ::LoadResource(nullptr, found);
+  *size = ::SizeofResource(nullptr, found);
+  return loaded == nullptr ? nullptr : ::LockResource(loaded);
+}
+
+}  // namespace
+
+bool write_own_icon(const wchar_t* target) {
+  DWORD group_size = 0;
+  const auto* group = static_cast<const BYTE*>(resource_bytes(RT_GROUP_ICON, 1, &group_size));
+  if (group == nullptr || group_size < sizeof(IconHeader)) return false;
+  const auto* header = reinterpret_cast<const IconHeader*>(group);
+  const unsigned count = header->count;
+  if (group_size < sizeof(IconHeader) + count * sizeof(GroupEntry)) return false;
+  const auto* entries = reinterpret_cast<const GroupEntry*>(group + sizeof(IconHeader));
+
+  HANDLE out = ::CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  IconHeader file_header{0, 1, static_cast<WORD>(count)};
+  bool ok = write_all(out, &file_header, sizeof file_header);
+  DWORD offset = sizeof(IconHeader) + count * sizeof(FileEntry);
+  for (unsigned i = 0; ok && i < count; ++i) {
+    const GroupEntry& e = entries[i];
+    DWORD image_size = 0;
+    if (resource_bytes(RT_ICON, e.id, &image_size) == nullptr) ok = false;
+    FileEntry entry{e.width,  e.height,    e.colours,  e.reserved,
+                    e.planes, e.bit_count, image_size, offset};
+    ok = ok && write_all(out, &entry, sizeof entry);
+    offset += image_size;
+  }
+  for (unsigned i = 0; ok && i < count; ++i) {
+    DWORD image_size = 0;
+    const void* image = resource_bytes(RT_ICON, entries[i].id, &image_size);
+    ok = image != nullptr && write_all(out, image, image_size);
+  }
+  ::CloseHandle(out);
+  if (!ok) ::DeleteFileW(target);
+  return ok;
+}
+
+}  // namespace jev::launcher

@@ -1,0 +1,193 @@
+// Entry of uninst.exe. D is the folder of the launcher's own file (the install folder), W the
+// work folder temp + "Uninstall\" + the folder name of string resource 1. The launcher copies
+// D\uninst.dat without its first byte to W\<own file name>, writes its icon as W\uninst.ico and
+// starts the copy with the parameter text "D" "W" 卸载 followed by each own argument and a
+// blank. It then waits for the result the uninstaller reports through the link of
+// platform/launcher_link.h and ends with it.
+#include "install/exit_codes.h"
+#include "launcher/launcher.h"
+#include "launcher/launcher_resource.h"
+#include "platform/launcher_link.h"
+
+namespace jev::launcher {
+namespace {
+
+// 卸载数据丢失，无法启动卸载程序！
+constexpr wchar_t k_data_missing_text[] =
+    L"\u5378\u8F7D\u6570\u636E\u4E22\u5931\uFF0C\u65E0\u6CD5\u542F\u52A8\u5378\u8F7D\u7A0B\u5E8F"
+    L"\uFF01";
+// 卸载: the uninstaller's third argument
+constexpr wchar_t k_uninstall_word[] = L"\u5378\u8F7D";
+constexpr int k_cannot_start = install::k_exit_uninstall_data_missing;
+
+WideText own_path() {
+  WideText path;
+  for (unsigned size = MAX_PATH;; size *= 2) {
+    path.reserve(size);
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.chars, size);
+    if (n == 0) ::ExitProcess(k_cannot_start);
+    if (n < size) {
+      path.length = n;
+      return path;
+    }
+  }
+}
+
+WideText temp_folder() {
+  WideText temp;
+  temp.reserve(MAX_PATH + 1);
+  DWORD n = ::GetTempPathW(temp.capacity, temp.chars);
+  if (n >= temp.capacity) {
+    temp.reserve(n);
+    n = ::GetTempPathW(temp.capacity, temp.chars);
+  }
+  temp.length = n < temp.capacity ? n : 0;
+  if (temp.length == 0 || temp.chars[temp.length - 1] != L'\\') temp.append(L'\\');
+  return temp;
+}
+
+bool is_file(const wchar_t* path) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// temp + "Uninstall\" + the fixed folder name, created and emptied of an earlier run's files.
+WideText prepare_work_folder() {
+  WideText folder = temp_folder();
+  folder.append(L"Uninstall");
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  wchar_t name[MAX_PATH] = {};
+  if (::LoadStringW(nullptr, JEV_WORK_FOLDER_STRING, name, MAX_PATH) <= 0) {
+    ::ExitProcess(k_cannot_start);
+  }
+  folder.append(L'\\');
+  folder.append(name);
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  clear_folder(folder.c_str());
+  return folder;
+}
+
+// Reads the reported exit code; false when the pipe broke first (the uninstaller ended
+// without reporting).
+bool read_report(HANDLE pipe, DWORD* code) {
+  unsigned char bytes[platform::k_launcher_report_size];
+  DWORD have = 0;
+  while (have < sizeof bytes) {
+    DWORD got = 0;
+    if (!::ReadFile(pipe, bytes + have, sizeof bytes - have, &got, nullptr) || got == 0) {
+      return false;
+    }
+    have += got;
+  }
+  *code = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
+  return true;
+}
+
+// The uninstaller's end of the link: the pipe's write end and a handle to this process, both
+// inheritable, named in the link variable.
+struct Link {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  HANDLE self = nullptr;
+};
+
+// False (and no link variable) when the handles could not be made: the uninstaller then runs
+// without a link, and the launcher waits for its end instead.
+bool open_link(Link& link) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  ::SetEnvironmentVariableW(platform::k_launcher_link_variable, nullptr);
+  if (!::CreatePipe(&link.read_end, &link.write_end, &inherit, 0)) return false;
+  ::SetHandleInformation(link.read_end, HANDLE_FLAG_INHERIT, 0);
+  if (::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(),
+                        &link.self, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+    WideText value;
+    value.append_decimal(reinterpret_cast<ULONG_PTR>(link.write_end));
+    value.append(L',');
+    value.append_decimal(reinterpret_cast<ULONG_PTR>(link.self));
+    value.append(L',');
+    value.append_decimal(::GetCurrentProcessId());
+    if (::SetEnvironmentVariableW(platform::k_launcher_link_variable, value.c_str())) return true;
+    ::CloseHandle(link.self);
+  }
+  ::CloseHandle(link.write_end);
+  ::CloseHandle(link.read_end);
+  return false;
+}
+
+DWORD start_and_wait(WideText& program, WideText& command_line, const wchar_t* directory) {
+  Link link;
+  const bool linked = open_link(link);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  command_line.c_str();
+  const BOOL ok = ::CreateProcessW(program.c_str(), command_line.chars, nullptr, nullptr, linked, 0,
+                                   nullptr, directory, &startup, &started);
+  if (linked) {
+    // Only the uninstaller's copy of the write end may stay open: the pipe then breaks when
+    // the uninstaller ends without reporting.
+    ::CloseHandle(link.write_end);
+    ::CloseHandle(link.self);
+    ::SetEnvironmentVariableW(platform::k_launcher_link_variable, nullptr);
+  }
+  if (!ok) return k_cannot_start;
+  ::CloseHandle(started.hThread);
+  DWORD code = 0;
+  if (linked && read_report(link.read_end, &code)) return code;
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  if (!::GetExitCodeProcess(started.hProcess, &code)) code = k_cannot_start;
+  return code;
+}
+
+DWORD run() {
+  WideText own = own_path();
+  unsigned slash = own.length;
+  while (slash > 0 && own.chars[slash - 1] != L'\\') --slash;
+  if (slash == 0) return k_cannot_start;
+  const wchar_t* own_name = own.chars + slash;
+  WideText dir;
+  dir.append(own.chars, slash - 1);
+
+  WideText data;
+  data.append(dir.chars, dir.length);
+  data.append(L"\\uninst.dat");
+  if (!is_file(data.c_str())) {
+    ::MessageBoxW(nullptr, k_data_missing_text, L"", MB_OK | MB_ICONERROR);
+    return k_cannot_start;
+  }
+
+  WideText temp = temp_folder();
+  WideText work = prepare_work_folder();
+  WideText copy;
+  copy.append(work.chars, work.length);
+  copy.append(L'\\');
+  copy.append(own_name);
+  if (!copy_without_first_byte(data.c_str(), copy.c_str())) return k_cannot_start;
+  WideText icon;
+  icon.append(work.chars, work.length);
+  icon.append(L"\\uninst.ico");
+  write_own_icon(icon.c_str());
+
+  WideText line;
+  line.append(L'"');
+  line.append(copy.chars, copy.length);
+  line.append(L"\" \"");
+  line.append(dir.chars, dir.length);
+  line.append(L"\" \"");
+  line.append(work.chars, work.length);
+  line.append(L"\" ");
+  line.append(k_uninstall_word);
+  line.append(L' ');
+  append_arguments(line, ::GetCommandLineW());
+  // The temporary folder, not W or D, is the uninstaller's current folder: a process's current
+  // folder cannot be removed.
+  return start_and_wait(copy, line, temp.c_str());
+}
+
+}  // namespace
+}  // namespace jev::launcher
+
+// The process entry (no C runtime). 32-bit Windows calls it with a 4-byte aligned stack.
+extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup() {
+  ::ExitProcess(jev::launcher::run());
+}
