@@ -108,7 +108,9 @@ struct Removal {
   RemovalGuard guard;
   std::string install_dir;  // argument 1 without trailing backslash
   std::string own_file;     // the running program's name in the install directory
-  // The install directory may be cleaned up: absolute, and no folder the guard protects.
+  // Argument 1 is an absolute path: recorded files inside it may go.
+  bool install_dir_known = false;
+  // The install directory may be cleaned up as well: no folder the guard protects.
   bool install_dir_usable = false;
 
   void left_over(const std::string& item) { state.uninstall_left_over.push_back(item); }
@@ -263,8 +265,7 @@ void remove_registry_items(Removal& r) {
 // launcher's, which is still waiting for this run: it goes at the end of the program.
 void remove_recorded_file(Removal& r, const std::string& path) {
   platform::FileSystem& files = r.platform.files;
-  const bool inside = !r.install_dir.empty() && is_usable_path(path) &&
-                      is_usable_path(r.install_dir) && is_inside(path, r.install_dir);
+  const bool inside = r.install_dir_known && is_usable_path(path) && is_inside(path, r.install_dir);
   if (!inside || r.guard.is_protected(path)) {
     if (is_usable_path(path) && files.exists(path) && !files.is_directory(path)) r.left_over(path);
     return;
@@ -336,9 +337,13 @@ Removal start_removal(UninstallContext& context) {
             RemovalGuard(context.platform.system, context.platform.files),
             {},
             {},
+            false,
             false};
-  r.install_dir = without_trailing_backslashes(argument(r.state, 0));
-  r.install_dir_usable = is_usable_path(r.install_dir) && !r.guard.is_protected(r.install_dir);
+  const std::string argument_1 = argument(r.state, 0);
+  r.install_dir = without_trailing_backslashes(argument_1);
+  // "C:\" is absolute, "C:" is not: the check takes the argument as given.
+  r.install_dir_known = is_usable_path(argument_1);
+  r.install_dir_usable = r.install_dir_known && !r.guard.is_protected(r.install_dir);
   const std::string own_path =
       r.state.own_path.empty() ? r.platform.system.own_path() : r.state.own_path;
   const std::string own_name = file_name_of(own_path);

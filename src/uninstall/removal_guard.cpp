@@ -28,6 +28,16 @@ std::vector<std::string_view> components(std::string_view path) {
   return out;
 }
 
+// True when `prefix` is followed in `path` by a backslash that is a character of its own.
+bool continues_with_separator(std::string_view path, std::string_view prefix) {
+  if (prefix.empty() || path.size() <= prefix.size() + 1 || !path.starts_with(prefix)) {
+    return false;
+  }
+  std::size_t at = 0;
+  while (at < prefix.size()) at += common::char_length_at(path, at);
+  return at == prefix.size() && path[at] == '\\';
+}
+
 bool only_dots_and_blanks(std::string_view text) {
   return !text.empty() && text.find_first_not_of(". ") == std::string_view::npos;
 }
@@ -147,9 +157,7 @@ std::string comparable_path(std::string_view path) {
 }
 
 bool is_inside(std::string_view path, std::string_view directory) {
-  const std::string dir = comparable_path(directory);
-  const std::string p = comparable_path(path);
-  return !dir.empty() && p.size() > dir.size() + 1 && p.starts_with(dir) && p[dir.size()] == '\\';
+  return continues_with_separator(comparable_path(path), comparable_path(directory));
 }
 
 bool same_path(std::string_view a, std::string_view b) {
@@ -178,7 +186,7 @@ bool RemovalGuard::is_protected(std::string_view path) const {
   if (p.empty() || is_root(p)) return true;
   for (const std::string& folder : folders_) {
     if (folder == p) return true;
-    if (folder.size() > p.size() && folder.starts_with(p) && folder[p.size()] == '\\') return true;
+    if (continues_with_separator(folder, p)) return true;
   }
   return false;
 }

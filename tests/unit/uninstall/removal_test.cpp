@@ -15,6 +15,7 @@
 #include "platform/fake/ui_fake_windows.h"
 #include "ui/main_form.h"
 #include "ui/ui_names.h"
+#include "uninstall/removal_guard.h"
 #include "uninstall/uninstall_context.h"
 
 namespace jev::uninstall {
@@ -361,6 +362,68 @@ TEST(DeleteRegistryItem, DeletesNothingWhenThe64BitScopeCannotBeEntered) {
 }
 
 // ---------------------------------------------------------------- guards
+
+TEST(RemovalGuard, ChecksPathsAsWindowsResolvesThem) {
+  struct Case {
+    std::string path;
+    bool absolute, relative_step, plain_name;
+  };
+  const Case cases[] = {
+      {"C:\\App\\a.exe", true, false, false},
+      {"\\\\server\\share\\a.exe", true, false, false},
+      {"C:a.exe", false, false, false},
+      {"\\a.exe", false, false, false},
+      {"a.exe", false, false, true},
+      {"C:\\App\\..\\a.exe", true, true, false},
+      {"C:\\App/../a.exe", true, true, false},
+      {"C:\\App\\. .\\a.exe", true, true, false},
+      {"\\\\?\\C:\\App\\a.exe", true, false, false},
+      {"..", false, true, false},
+      {"", false, false, false},
+      {"App\x81\x5C", false, false, true},  // the backslash byte is a trail byte here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_absolute_path(c.path), c.absolute) << c.path;
+    EXPECT_EQ(has_relative_step(c.path), c.relative_step) << c.path;
+    EXPECT_EQ(is_plain_name(c.path), c.plain_name) << c.path;
+  }
+  EXPECT_TRUE(is_inside("c:\\program files\\APP\\a.exe", "C:\\Program Files\\App\\"));
+  EXPECT_TRUE(is_inside("\\\\?\\C:\\App\\a.exe", "C:\\App"));
+  EXPECT_TRUE(is_inside("C:\\a.exe", "C:\\"));
+  EXPECT_FALSE(is_inside("C:\\App", "C:\\App"));
+  EXPECT_FALSE(is_inside("C:\\Apple\\a.exe", "C:\\App"));
+  EXPECT_FALSE(
+      is_inside("C:\\App\x81\x5C"
+                "a.exe",
+                "C:\\App\x81"));
+  EXPECT_EQ(comparable_path("C:\\App\x81\x5C"), "c:\\app\x81\x5C");
+
+  platform::fake::FakePlatform fake;
+  fake.apply_facts();
+  const RemovalGuard guard(fake.system, fake.files);
+  for (const char* path : {"C:\\", "d:", "\\\\server\\share\\", "C:\\Windows\\System32",
+                           "C:\\Users\\user\\Documents\\", "C:\\Users", "C:\\ProgramData",
+                           "C:\\Program Files", k_programs, k_all_users_programs}) {
+    EXPECT_TRUE(guard.is_protected(path)) << path;
+  }
+  for (const char* path :
+       {"C:\\Program Files\\App", "C:\\Users\\user\\Desktop\\App.lnk", "\\\\server\\share\\App"}) {
+    EXPECT_FALSE(guard.is_protected(path)) << path;
+  }
+}
+
+TEST(RemoveInstalledItems, AnInstallAtADriveRootLosesItsFilesButNoDirectory) {
+  RemovalFixture f;
+  f.state.uninstall_args[0] = "D:\\";
+  f.installed({"D:\\tool.exe", "D:\\tool\\help.txt"});
+  f.fake.files.make_directories("D:\\Empty");
+  f.run();
+  EXPECT_FALSE(f.exists("D:\\tool.exe"));
+  EXPECT_FALSE(f.exists("D:\\tool\\help.txt"));
+  EXPECT_TRUE(f.exists("D:\\tool"));
+  EXPECT_TRUE(f.exists("D:\\Empty"));
+  EXPECT_TRUE(f.state.uninstall_left_over.empty());
+}
 
 struct GuardCase {
   const char* name;
