@@ -176,7 +176,7 @@ void remove_folder_tree(Removal& r, const std::string& dir) {
   if (files.exists(dir)) r.left_over(dir);
 }
 
-// Step 1: the main program's taskbar pin (Windows 7 and later name the verb).
+// The main program's taskbar pin (Windows Vista and later; Vista has no such verb).
 void unpin_main_program(Removal& r) {
   if (r.state.main_program_name.empty() || r.install_dir.empty()) return;
   double version = 0;
@@ -195,9 +195,9 @@ void delete_uninstall_key(Removal& r) {
   }
 }
 
-// Steps 2 to 7: the product's desktop and Quick Launch links and the uninstall key. A product
-// name that is empty or holds a path names no link of this product; an empty one names the
-// list of installed programs itself rather than this product's key.
+// The product's desktop and Quick Launch links and the uninstall key. A product name that is
+// empty or holds a path names no link of this product; an empty one names the list of installed
+// programs itself rather than this product's key.
 void remove_product_links_and_key(Removal& r) {
   const std::string& product = r.state.product_name;
   const bool named = is_plain_name(product);
@@ -216,8 +216,8 @@ void remove_product_links_and_key(Removal& r) {
   if (named) remove_link(r, quick_launch);
 }
 
-// Step 8: the links the settings record. Only link files: anything else in that list was not
-// made by the installer.
+// The links the settings record. Only link files: anything else in that list was not made by
+// the installer.
 void remove_shortcut_files(Removal& r) {
   read_uninstall_shortcut_files(r.state, r.platform.files);
   for (const std::string& file : r.state.uninstall_shortcut_files) {
@@ -232,7 +232,7 @@ void remove_shortcut_files(Removal& r) {
   }
 }
 
-// Step 9: the product's folder in the user's and in the all-users Start menu.
+// The product's folder in the user's and in the all-users Start menu.
 void remove_start_menu_folders(Removal& r) {
   const std::string& product = r.state.product_name;
   const std::string programs = r.platform.system.special_folder(platform::k_csidl_programs);
@@ -243,7 +243,7 @@ void remove_start_menu_folders(Removal& r) {
   remove_folder_tree(r, programs.substr(0, 3) + k_all_users_programs + product);
 }
 
-// Step 10: the flagged registry entries, each in the view it was written in.
+// The flagged registry entries, each in the view it was written in.
 void remove_registry_items(Removal& r) {
   const config::Texts& lines = r.state.uninstall_registry_items;
   const config::Texts& views = r.state.uninstall_registry_views;
@@ -274,8 +274,8 @@ void remove_recorded_file(Removal& r, const std::string& path) {
   r.state.install_status_text = k_text_deleting_file + path;
 }
 
-// Steps 11, 12 and 17: the recorded files, with the progress on the page and the taskbar. An
-// empty entry is skipped but counts for the percentage.
+// The recorded files, with the progress on the page and the taskbar. An empty entry is skipped
+// but counts for the percentage.
 void remove_recorded_files(Removal& r) {
   r.context.main.start_taskbar_progress();
   const config::Texts& paths = r.state.uninstall_paths;
@@ -300,13 +300,14 @@ bool remove_empty_directory(Removal& r, const std::string& dir) {
   return true;
 }
 
-// Steps 13 to 16: the directories the removal left empty, children before parents, the own
-// file and the install directory itself.
+// The directories the removal left empty, children before parents, the own file and the
+// install directory itself.
 void remove_empty_directories(Removal& r) {
   if (!r.install_dir_usable) return;
   for (const std::string& dir : list_subdirectories(r.platform.files, r.install_dir, true)) {
-    if (remove_empty_directory(r, dir))
+    if (remove_empty_directory(r, dir)) {
       r.state.install_status_text = k_text_deleting_directory + dir;
+    }
   }
   if (!r.own_file.empty()) remove_file_at(r.platform.files, r.own_file);
   for (const std::string& dir : list_subdirectories(r.platform.files, r.install_dir, false)) {
@@ -315,7 +316,7 @@ void remove_empty_directories(Removal& r) {
   remove_empty_directory(r, r.install_dir);
 }
 
-// Steps 18 to 21. The progress value ends at 100 as well, so that the page's timer stops
+// The completion view. The progress value ends at 100 as well, so that the page's timer stops
 // copying the last removal status over the completion text.
 void show_completion(Removal& r) {
   config::State& state = r.state;
@@ -347,7 +348,7 @@ Removal start_removal(UninstallContext& context) {
   const std::string own_path =
       r.state.own_path.empty() ? r.platform.system.own_path() : r.state.own_path;
   const std::string own_name = file_name_of(own_path);
-  if (r.install_dir_usable && is_plain_name(own_name)) r.own_file = r.install_dir + "\\" + own_name;
+  if (r.install_dir_known && is_plain_name(own_name)) r.own_file = r.install_dir + "\\" + own_name;
   return r;
 }
 
