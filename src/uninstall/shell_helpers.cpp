@@ -35,7 +35,9 @@ void collect_subdirectories(platform::FileSystem& files, const std::string& dire
   for (const platform::DirEntry& entry : files.list_directory(base)) {
     if (!entry.is_directory || entry.name == "." || entry.name == "..") continue;
     const std::string path = base + entry.name;
-    if (recursive) collect_subdirectories(files, path, true, out);
+    // A junction or link is listed but not entered: what lies behind it belongs elsewhere.
+    const bool link = (entry.attributes & platform::k_attr_reparse_point) != 0;
+    if (recursive && !link) collect_subdirectories(files, path, true, out);
     out.push_back(path);
   }
 }

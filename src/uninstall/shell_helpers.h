@@ -29,8 +29,9 @@ void invoke_taskbar_verb(platform::Shell& shell, const std::string& folder, cons
 std::string quick_launch_dir(platform::System& system, platform::FileSystem& files);
 
 // Full paths (no trailing backslash) of the subdirectories of `directory`, in listing order;
-// when `recursive`, each one's own subdirectories come before it. A path without a drive colon
-// or a directory that cannot be listed gives none.
+// when `recursive`, each one's own subdirectories come before it (a junction or link is listed
+// but not entered). A path without a drive colon or a directory that cannot be listed gives
+// none.
 std::vector<std::string> list_subdirectories(platform::FileSystem& files,
                                              const std::string& directory, bool recursive);
 

@@ -78,6 +78,15 @@ TEST(ListSubdirectories, ListsChildrenBeforeTheirParents) {
   EXPECT_TRUE(list_subdirectories(fake.files, "C:\\Missing", true).empty());
 }
 
+TEST(ListSubdirectories, ListsAJunctionButDoesNotEnterIt) {
+  FakePlatform fake;
+  std::filesystem::create_directories(fake.host_path("C:\\T\\link\\inside"));
+  fake.files.set_attributes("C:\\T\\link",
+                            platform::k_attr_directory | platform::k_attr_reparse_point);
+  EXPECT_EQ(list_subdirectories(fake.files, "C:\\T", true),
+            (std::vector<std::string>{"C:\\T\\link"}));
+}
+
 TEST(IsDirectoryEmpty, CountsEveryEntryAndTakesMissingAsEmpty) {
   FakePlatform fake;
   std::filesystem::create_directories(fake.host_path("C:\\E\\empty"));
