@@ -46,6 +46,7 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
       engine_(platform.files),
       context_{state_, platform, main_, chosen_library(library, engine_), {}, {}, {}, {}},
       plugins_(state_, platform),
+      uninstall_context_{state_, platform, main_, {}},
       callbacks_{state_, main_, {}} {
   main_.set_cancel_exit_code(install::k_exit_cancelled);
   init_global_state(state_, platform.system);
@@ -59,6 +60,7 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
   };
   wire_install_buttons();
   connect_plugins();
+  wire_uninstall();
 }
 
 void Program::wire_install_buttons() {
@@ -158,8 +160,9 @@ void Program::on_main_window_created() {
   state_.run_mode = prepare_run_mode();
   if (state_.run_mode == config::k_mode_uninstall) {
     form.set_caption(ui::k_info_label, "");
-    if (state_.launch_args.size() != 1) {
-      if (uninstall_startup) uninstall_startup();
+    // The start-up itself ends an uninstaller started without its two directories.
+    if (uninstall_startup) {
+      uninstall_startup();
       return;
     }
   } else if (state_.run_mode == config::k_mode_install) {

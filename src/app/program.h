@@ -14,6 +14,8 @@
 #include "ui/main_form.h"
 #include "ui/plugin_callbacks.h"
 #include "ui/plugin_host.h"
+#include "uninstall/uninstall_context.h"
+#include "uninstall/uninstall_sequence.h"
 
 namespace jev::app {
 
@@ -33,6 +35,7 @@ class Program {
   ui::MainForm& main() { return main_; }
   install::InstallContext& context() { return context_; }
   ui::PluginHost& plugins() { return plugins_; }
+  uninstall::UninstallContext& uninstall_context() { return uninstall_context_; }
 
   // Creates the window and runs on_main_window_created.
   void create_main_window();
@@ -41,7 +44,7 @@ class Program {
   // The run mode: 0 none, 1 install (configuration prepared), 2 uninstall.
   int prepare_run_mode();
 
-  // Step run in uninstall mode with other than one argument (the uninstall start-up).
+  // Step run in uninstall mode (the uninstall start-up).
   std::function<void()> uninstall_startup;
   // Loads the plug-ins at the end of the install set-up.
   std::function<void()> load_plugins;
@@ -57,6 +60,10 @@ class Program {
   // Plug-ins: the host as the form's broadcaster and as load_plugins, and this program as the
   // target of the published callbacks.
   void connect_plugins();
+  // Uninstall mode: the start-up, the two starts of the sequence and the close handling.
+  void wire_uninstall();
+  void set_up_uninstall_mode();
+  uninstall::CommandRunner command_runner();
   void extract_payload_member(const std::string& name, const std::string& folder,
                               const std::string& password);
 
@@ -67,6 +74,7 @@ class Program {
   install::EngineLibrary engine_;
   install::InstallContext context_;
   ui::PluginHost plugins_;
+  uninstall::UninstallContext uninstall_context_;
   ui::CallbackTarget callbacks_;
 };
 

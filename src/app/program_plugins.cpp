@@ -10,6 +10,9 @@ void Program::connect_plugins() {
   main_.set_broadcaster(
       [this](const std::string& message_text) { return plugins_.broadcast_message(message_text); });
   load_plugins = [this] { plugins_.load_plugins(); };
+  uninstall_context_.broadcast = [this](const std::string& message_text) {
+    return ui::any_veto(plugins_.broadcast_message(message_text));
+  };
   callbacks_.extract_member = [this](const std::string& name, const std::string& folder,
                                      const std::string& password) {
     extract_payload_member(name, folder, password);

@@ -150,6 +150,7 @@ struct State {
   std::string uninstall_key_view;  // view the uninstall key was written in: "64" or "32"
   bool uninstall_started = false;  // run_uninstall runs at most once
   bool uninstall_vetoed = false;   // a plug-in refused the uninstall
+  bool uninstall_done = false;     // run_uninstall went through to its end
   Texts uninstall_left_over;       // recorded items that could not be removed
   // Registry lines of removal list, in the order of registry_removal_list: "64" when the item
   // was written in the 64-bit view, else empty.

@@ -56,7 +56,7 @@ void MainForm::wire_events() {
   form_.on(k_minimise_button, E::click, [this] {
     if (auto* window = form_.window()) window->minimise();
   });
-  form_.on(k_uninstall_done_button, E::click, [this] { exit_uninstaller(); });
+  form_.on(k_uninstall_done_button, E::click, [this] { end_uninstall_wizard(); });
   form_.on(k_custom_button, E::click, [this] { navigate(1, 2); });
   form_.on(k_back_button, E::click, [this] { navigate(-1, 1); });
   form_.on(k_licence_link, E::press, [this] { open_licence(); });
@@ -176,7 +176,7 @@ void MainForm::on_progress_tick() {
 }
 
 void MainForm::on_close_request() {
-  if (state_.run_mode == config::k_mode_uninstall) exit_uninstaller();
+  if (state_.run_mode == config::k_mode_uninstall) return end_uninstall_wizard();
   // The question's own message loop, like the pump of a running extraction, can deliver another
   // close request: one question at a time, and none once a stop is on its way.
   if (close_question_open_ || state_.stop_requested) return;
@@ -199,6 +199,11 @@ void MainForm::on_close_request() {
     return;
   }
   end_program(cancel_exit_code_);
+}
+
+void MainForm::end_uninstall_wizard() {
+  if (uninstall_close_) return uninstall_close_();
+  exit_uninstaller();
 }
 
 void MainForm::end_program(int exit_code) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ class MainForm {
   TaskbarProgress& taskbar() { return taskbar_; }
 
   void set_broadcaster(Broadcaster broadcaster) { broadcaster_ = std::move(broadcaster); }
+  // Uninstall mode: what a close request and the uninstaller's finish button (卸载完成按钮) do.
+  // Without one, both end the uninstaller with code 0.
+  void set_uninstall_close(std::function<void()> handler) { uninstall_close_ = std::move(handler); }
   // Exit code used when the user confirms the close question.
   void set_cancel_exit_code(int code) { cancel_exit_code_ = code; }
 
@@ -88,6 +92,8 @@ class MainForm {
   void wire_events();
   std::vector<int> broadcast(const std::string& message_text);
   void navigate(int direction, int page);
+  // A close request or the finish button of the uninstaller.
+  void end_uninstall_wizard();
 
   config::State& state_;
   platform::Platform& platform_;
@@ -95,6 +101,7 @@ class MainForm {
   Form form_;
   TaskbarProgress taskbar_;
   Broadcaster broadcaster_;
+  std::function<void()> uninstall_close_;
   int cancel_exit_code_ = k_exit_cancelled_default;
   // Controls of page 1 that were visible when the licence view opened; closing it shows
   // exactly these again.
