@@ -30,6 +30,7 @@ kit_config "$work/config" '木鱼软件名称=演示程序' '软件版本=2.5' '
   '[新建快捷方式参数]参数快捷方式名2=卸载演示程序.LNK' \
   '[新建快捷方式参数]参数文件名2=%Uninst.exe%' \
   '[新建快捷方式参数]参数生成位置2=%MenuDir%\演示程序' \
+  '[新建快捷方式参数]参数是否卸载1=真' '[新建快捷方式参数]参数是否卸载2=真' \
   '[新建快捷方式参数]参数快捷方式名3=快速' \
   '[新建快捷方式参数]参数文件名3=readme.txt' \
   '[新建快捷方式参数]参数生成位置3=%QuickLaunch%'
@@ -164,5 +165,46 @@ for locale in C zh_CN.UTF-8; do
   leftover=$(find "$users" -iname 'JEV.reg')
   [ -z "$leftover" ] || wine_fail "[$locale] temporary .reg file left behind: $leftover"
   echo "ok: [$locale] uninstall entry and registry items with their types and data"
+
+  # The uninstaller: uninst.dat is 0x7B, the package's image up to its tag, the three sections
+  # and the tag "jev-2"; its settings record every link that was made (under the name it was
+  # made with) and the flagged registry items. Prints the recorded link files.
+  recorded=$(python3 - "$work/setup.exe" "$(wine_path "$install")" <<'PY'
+import sys
+def gbk(text): return text.encode('gbk')
+def record(buffer, key):
+    start = buffer.find(gbk(key) + b'\x01')
+    if start < 0: sys.exit('no record ' + key)
+    start += len(gbk(key)) + 1
+    return buffer[start:buffer.find(gbk(key) + b'end', start)]
+package = open(sys.argv[1], 'rb').read()
+dat = open(sys.argv[2] + '/uninst.dat', 'rb').read()
+tag_a, tag_b = gbk('JEV-mark=配置包A'), gbk('JEV-mark=配置包B')
+image = package[:package.find(tag_a + b'\x01') - 1]
+if dat[:1] != b'{' or dat[1:1 + len(image)] != image: sys.exit('uninst.dat: not 0x7B and the image')
+rest = dat[1 + len(image):]
+if not rest.startswith(b'\x00uninst_datA\x01'): sys.exit('uninst.dat: no uninst_dat section')
+if not rest.endswith(b'\x00' + tag_a + b'\x01jev-2' + tag_b + b'\x01'): sys.exit('uninst.dat: no tag')
+ini = rest[rest.find(b'uninst_iniA\x01') + 12:rest.find(b'uninst_iniB\x01')]
+paths = record(ini, '卸载路径').decode('gbk').split('\r\n')
+if [p.rsplit('\\', 1)[1] for p in paths[-3:]] != ['uninst.ini', 'uninst.exe', 'uninst.dat']:
+    sys.exit('uninst.dat: path list ends with %r' % paths[-3:])
+registry = record(ini, '卸载注册表').decode('gbk')
+expected = 'HKEY_CURRENT_USER\\Software\\JevE2E\\演示\\路径\r\nHKEY_CURRENT_USER\\Software\\JevE2E\\Count\r\n'
+if registry != expected: sys.exit('uninst.dat: registry lines %r' % registry)
+if record(ini, '卸载注册表视图') != b'\r\n\r\n': sys.exit('uninst.dat: registry views')
+for n in (1, 2):
+    key = gbk('快捷方式%d=' % n)
+    value = ini[ini.find(key) + len(key):].split(b'\r\n', 1)[0].decode('gbk')
+    if not value.endswith(','): sys.exit('uninst.dat: link files %r' % value)
+    print('\n'.join(value[:-1].split(',')))
+PY
+) || wine_fail "[$locale] uninstaller data do not check out"
+  [ "$(printf '%s\n' "$recorded" | wc -l)" = 4 ] || wine_fail "[$locale] recorded links: $recorded"
+  while IFS= read -r file; do
+    [ -f "$(wine_path "$file")" ] || wine_fail "[$locale] recorded link not made: $file"
+  done <<<"$recorded"
+  [ -f "$(wine_path "$install")/uninst.exe" ] || wine_fail "[$locale] uninst.exe missing"
+  echo "ok: [$locale] uninst.dat: image, sections, tag; the 4 recorded links exist"
 done
 echo "install_links_registry_test: $(($(date +%s) - started)) s"
