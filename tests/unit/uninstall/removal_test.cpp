@@ -555,24 +555,26 @@ TEST(RemoveInstalledItems, ARegistryLineWithoutARootIsSkipped) {
 TEST(RemoveInstalledItems, ReportsEveryRecordedItemThatStayed) {
   RemovalFixture f;
   const std::string install = k_install;
-  f.installed({install + "\\in_use.dll", install + "\\readonly.txt", install + "\\bin\\tool.exe",
-               "D:\\Elsewhere\\hand_edited.txt", install + "\\uninst.exe"});
+  f.installed({install + "\\lib\\in_use.dll", install + "\\readonly.txt",
+               install + "\\bin\\tool.exe", "D:\\Elsewhere\\hand_edited.txt",
+               install + "\\uninst.exe"});
   f.state.uninstall_paths.push_back(install + "\\already_gone.txt");
-  f.fake.files.lock(install + "\\in_use.dll", true);
+  f.fake.files.lock(install + "\\lib\\in_use.dll", true);
   f.fake.files.lock(install + "\\uninst.exe", true);  // the launcher waits for this run
   f.fake.files.set_attributes(install + "\\readonly.txt", platform::k_attr_readonly);
   f.fake.registry.write_value(RegRoot::current_user, "Software\\Vendor\\Busy\\Child", "x",
                               text_value("c"), RegView::view_64);
   f.state.uninstall_registry_items = {"HKEY_CURRENT_USER\\Software\\Vendor\\Busy"};
   f.run();
-  EXPECT_EQ(f.state.uninstall_left_over,
-            (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Vendor\\Busy",
-                                      install + "\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
+  EXPECT_EQ(
+      f.state.uninstall_left_over,
+      (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Vendor\\Busy",
+                                install + "\\lib\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
   EXPECT_FALSE(f.exists(install + "\\readonly.txt"));
   EXPECT_FALSE(f.exists(install + "\\bin"));
-  EXPECT_TRUE(f.exists(install + "\\in_use.dll"));
+  EXPECT_TRUE(f.exists(install + "\\lib\\in_use.dll"));
   EXPECT_TRUE(f.exists("D:\\Elsewhere\\hand_edited.txt"));
-  f.fake.files.lock(install + "\\in_use.dll", false);
+  f.fake.files.lock(install + "\\lib\\in_use.dll", false);
   f.fake.files.lock(install + "\\uninst.exe", false);
 }
 
