@@ -2,6 +2,7 @@
 // prepared and the switches applied.
 #include "uninstall/uninstall_startup.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -235,7 +236,6 @@ void setup_uninstall_mode(UninstallContext& context, const UninstallStartupSteps
   config::expand_variables(state, context.platform);
   state.uninstall_args[1] = common::normalize_path(state.uninstall_args[1]);
   context.main.publish_callback(ui::k_uninstall_callback_prefix, ui::uninstall_callback_address());
-  read_identity(context);
   context.form().set_title(state.product_name + state.product_version + k_text_caption_tail);
   if (steps.apply_interface_pictures) steps.apply_interface_pictures(state.uninstall_args[1]);
   apply_uninstall_switches(context);
