@@ -71,7 +71,7 @@ check_reported_run() {
   [[ "$(value cwd)" == *'\Temp' || "$(value cwd)" == *'\Temp\' ]] ||
     wine_fail "$locale: current folder '$(value cwd)' is not the temporary folder"
   cmp -s "$app/seen_uninst.ico" "$JEV_ROOT/src/app/setup.ico" ||
-    wine_fail "$locale: uninst.ico is not the program's icon ($(file -b "$app/seen_uninst.ico" 2>&1))"
+    wine_fail "$locale: uninst.ico is not the program's icon (starts $(od -An -tx1 -N6 "$app/seen_uninst.ico" 2>&1))"
   [ ! -e "$work/stale.txt" ] && [ ! -e "$work/old" ] || wine_fail "$locale: leftovers stayed in W"
   # The running copy cannot delete its own file (Wine refuses as Windows does): it and W go when
   # the system next starts, which `wineboot -r` plays here.
