@@ -51,18 +51,36 @@ bool is_file(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// Creates `path` as a real folder. A link (junction) another program put in its place is
+// removed first: the launcher usually runs with administrator rights, and what it empties and
+// writes must not be redirected into a folder the link names.
+void make_real_folder(const wchar_t* path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ::CreateDirectoryW(path, nullptr);
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      ::RemoveDirectoryW(path);
+    }
+  }
+  ::ExitProcess(k_cannot_start);
+}
+
 // temp + "Uninstall\" + the fixed folder name, created and emptied of an earlier run's files.
 WideText prepare_work_folder() {
   WideText folder = temp_folder();
   folder.append(L"Uninstall");
-  ::CreateDirectoryW(folder.c_str(), nullptr);
+  make_real_folder(folder.c_str());
   wchar_t name[MAX_PATH] = {};
   if (::LoadStringW(nullptr, JEV_WORK_FOLDER_STRING, name, MAX_PATH) <= 0) {
     ::ExitProcess(k_cannot_start);
   }
   folder.append(L'\\');
   folder.append(name);
-  ::CreateDirectoryW(folder.c_str(), nullptr);
+  make_real_folder(folder.c_str());
   clear_folder(folder.c_str());
   return folder;
 }

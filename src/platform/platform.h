@@ -79,7 +79,7 @@ inline constexpr std::uint32_t k_attr_system = 0x4;
 inline constexpr std::uint32_t k_attr_directory = 0x10;
 inline constexpr std::uint32_t k_attr_archive = 0x20;
 inline constexpr std::uint32_t k_attr_normal = 0x80;
-// A junction or symbolic link: its listing shows another folder's content.
+// A link to another place (junction, symbolic link): removing it never touches what it names.
 inline constexpr std::uint32_t k_attr_reparse_point = 0x400;
 
 class FileSystem {

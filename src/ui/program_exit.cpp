@@ -116,10 +116,14 @@ void remove_work_directory(platform::FileSystem& files, const std::string& work_
   }
 }
 
+// A link inside the tree (a junction another program placed in the temporary folder) is
+// removed itself; what it names is never emptied.
 void delete_contents(platform::FileSystem& files, const std::string& dir) {
   for (const auto& entry : files.list_directory(dir)) {
     const std::string child = dir + "\\" + entry.name;
-    if (entry.is_directory) {
+    if (entry.is_directory && (entry.attributes & platform::k_attr_reparse_point) != 0) {
+      files.remove_directory(child);
+    } else if (entry.is_directory) {
       delete_contents(files, child);
       files.remove_directory(child);
     } else {
@@ -136,6 +140,10 @@ void delete_directory_tree(platform::FileSystem& files, const std::string& path)
   if (first == std::string::npos) return;
   const std::string dir = without_trailing_backslash(path.substr(first));
   if (dir.empty() || is_drive_root(dir) || !files.is_directory(dir)) return;
+  if (files.get_attributes(dir).value_or(0) & platform::k_attr_reparse_point) {
+    files.remove_directory(dir);
+    return;
+  }
   delete_contents(files, dir);
   files.remove_directory(dir);
 }

@@ -31,7 +31,7 @@ install_fake_app() {
   mkdir -p "$app"
   cp "$launcher" "$app/uninst.exe"
   { printf '\x7b'; cat "$stub"; } >"$app/uninst.dat"
-  rm -f "$app/stub_record.txt"
+  rm -f "$app/stub_record.txt" "$app/seen_uninst.ico"
 }
 
 check_reported_run() {
@@ -70,10 +70,17 @@ check_reported_run() {
   [ ! -e "$app/uninst.exe" ] || wine_fail "$locale: uninst.exe still there"
   [[ "$(value cwd)" == *'\Temp' || "$(value cwd)" == *'\Temp\' ]] ||
     wine_fail "$locale: current folder '$(value cwd)' is not the temporary folder"
-  cmp -s "$work/uninst.ico" "$JEV_ROOT/src/app/setup.ico" ||
-    wine_fail "$locale: uninst.ico is not the program's icon ($(file -b "$work/uninst.ico" 2>&1))"
+  cmp -s "$app/seen_uninst.ico" "$JEV_ROOT/src/app/setup.ico" ||
+    wine_fail "$locale: uninst.ico is not the program's icon (starts $(od -An -tx1 -N6 "$app/seen_uninst.ico" 2>&1))"
   [ ! -e "$work/stale.txt" ] && [ ! -e "$work/old" ] || wine_fail "$locale: leftovers stayed in W"
-  echo "$locale: own running image: removal $(value own_removal), gone at once $(value own_gone_now)"
+  # The running copy cannot delete its own file (Wine refuses as Windows does): it and W go when
+  # the system next starts, which `wineboot -r` plays here.
+  [ "$(value own_removal)" = 1 ] && [ "$(value dir_removal)" = 1 ] ||
+    wine_fail "$locale: own file or W neither removed nor marked for the restart"
+  echo "$locale: own running file gone at once: $(value own_gone_now)"
+  HOME=$HOME LANG=C.UTF-8 LC_ALL=C.UTF-8 "$WINE64" wineboot -r >/dev/null 2>&1 || true
+  "$WINESERVER" -w || true
+  [ ! -e "$work" ] || wine_fail "$locale: W still there after the restart: $(ls -A "$work")"
 }
 
 check_unreported_run() {
@@ -118,6 +125,7 @@ check_missing_data() {
   touch "$flag"
   wait "$reader" "$runner" || true
   "$WINESERVER" -w || true
+  sed -i 's/\r$//' "$box"
   grep -q '^found' "$box" || wine_fail "$locale: no message box: $(cat "$box")"
   grep -qx "title=" "$box" || wine_fail "$locale: the title is not empty: $(grep '^title=' "$box")"
   grep -qxF "Static=$message" "$box" || wine_fail "$locale: message text: $(cat "$box")"

@@ -198,6 +198,21 @@ TEST_F(ExitUninstallerTest, DirectoryRemovalLeavesFilesInUse) {
   EXPECT_FALSE(fake.files.exists("C:\\Data\\a.txt"));
 }
 
+TEST_F(ExitUninstallerTest, DirectoryRemovalNeverEmptiesWhatALinkNames) {
+  make_tree("C:\\Windows\\Target");
+  make_tree("C:\\Work");
+  // Junctions, as the fake marks them: to the tree itself, and one inside it.
+  ASSERT_TRUE(fake.files.make_directories("C:\\Work\\link"));
+  ASSERT_TRUE(fake.files.write_text("C:\\Work\\link\\target.txt", "t"));
+  ASSERT_TRUE(fake.files.set_attributes("C:\\Work\\link", platform::k_attr_reparse_point));
+  ASSERT_TRUE(fake.files.set_attributes("C:\\Windows\\Target", platform::k_attr_reparse_point));
+  delete_directory_tree(fake.files, "C:\\Windows\\Target");
+  delete_directory_tree(fake.files, "C:\\Work");
+  EXPECT_TRUE(fake.files.exists("C:\\Windows\\Target\\sub\\b.txt"));
+  EXPECT_TRUE(fake.files.exists("C:\\Work\\link\\target.txt"));
+  EXPECT_FALSE(fake.files.exists("C:\\Work\\a.txt"));
+}
+
 TEST_F(ExitUninstallerTest, FinishButtonOfTheUninstallerEnds) {
   EXPECT_THROW(main.form().fire(k_uninstall_done_button, ControlEvent::click), ProcessExit);
 }

@@ -4,8 +4,9 @@
 // "key=value" per line: the command line, each argument, the link variable as it arrived,
 // whether the backend took it over), then with an argument "report=N" reports N through the
 // backend's launcher link, waits for the launcher to end and deletes <argument 1>\uninst.exe
-// (which only works once the launcher is gone) and tries its own running file; it ends with
-// the code of an argument "exit=N" (default 9).
+// (which only works once the launcher is gone); then it deletes uninst.ico beside itself and
+// removes its own running file and its folder now or at the next system start. It ends with the
+// code of an argument "exit=N" (default 9).
 //
 // As "read-message-box FLAG": waits up to 30 s for a message box of another process, prints its
 // title, texts and whether it shows an icon, waits until the Windows file FLAG exists (the
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/launcher_link.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_system.h"
 
@@ -88,9 +90,16 @@ int play_uninstaller(const std::vector<std::wstring>& args) {
   }
   const std::wstring launcher = install_dir + L"\\uninst.exe";
   record += "launcher_deleted=" + std::to_string(::DeleteFileW(launcher.c_str()) != 0) + "\n";
+  // Its folder as the uninstaller leaves it: everything else deleted, then its own file and the
+  // folder removed now or at the next start of the system.
   const std::string own = system.own_path();
+  const std::string own_dir = own.substr(0, own.find_last_of('\\'));
+  files.copy_file(own_dir + "\\uninst.ico",
+                  jev::platform::win32::narrow(install_dir) + "\\seen_uninst.ico");
+  files.remove_file(own_dir + "\\uninst.ico");
   record += "own_removal=" + std::to_string(files.remove_now_or_at_restart(own)) + "\n";
   record += "own_gone_now=" + std::to_string(!files.exists(own)) + "\n";
+  record += "dir_removal=" + std::to_string(files.remove_now_or_at_restart(own_dir)) + "\n";
 
   const std::wstring record_path = install_dir + L"\\stub_record.txt";
   HANDLE out = ::CreateFileW(record_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
