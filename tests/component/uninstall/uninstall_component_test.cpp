@@ -32,7 +32,10 @@ class UninstallComponentTest : public ::testing::Test {
     fake.files.create_directory(temp + "Uninstall");
     fake.files.create_directory(work_dir);
     fake.files.create_directory(k_install_dir);
-    fake.files.write_text(k_install_dir + "\\a.txt", "a");
+    // Every recorded file is there, as after an install.
+    for (const char* name : {"a.txt", "b.txt", "uninst.exe"}) {
+      fake.files.write_text(k_install_dir + "\\" + name, name);
+    }
     fake.facts.own_path = work_dir + "\\uninst.exe";
     settings.background_switch = "/S";
     settings.commands =

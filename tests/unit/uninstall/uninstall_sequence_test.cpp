@@ -164,24 +164,39 @@ TEST_F(UninstallSequenceTest, NothingFlaggedLeavesThePlaceholderLineForTheRemova
 }
 
 TEST_F(UninstallSequenceTest, UnattendedRunsEndWithTheirCodeRightAfterTheLastMessage) {
-  struct Case {
-    int flags;
-    std::vector<std::string> left_over;
-    std::optional<int> code;
-  };
-  const Case cases[] = {{1, {}, std::nullopt},
-                        {2, {}, install::k_exit_success},
-                        {3, {}, install::k_exit_success},
-                        {4, {}, install::k_exit_success},
-                        {4, {"C:\\App\\locked.dll"}, install::k_exit_uninstall_incomplete}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.flags);
+  for (int flags : {1, 2, 3, 4}) {
+    SCOPED_TRACE(flags);
     testing::UninstallFixture run;
     run.use_settings(Settings{});
-    run.state.uninstall_flags = c.flags;
-    run.state.uninstall_left_over = c.left_over;  // as the removal leaves it
-    EXPECT_EQ(run.ends([&] { run_uninstall(run.context, {}); }), c.code);
+    run.state.uninstall_flags = flags;
+    const auto code = run.ends([&] { run_uninstall(run.context, {}); });
     EXPECT_EQ(run.broadcasts.size(), 2u);
+    if (flags > 1) {
+      EXPECT_EQ(code, uninstall_exit_code(run.state));
+    } else {
+      EXPECT_FALSE(code) << "a direct uninstall ends on the completion view";
+    }
+  }
+}
+
+TEST_F(UninstallSequenceTest, TheExitCodeFollowsWhatHappened) {
+  struct Case {
+    bool started;
+    bool vetoed;
+    std::vector<std::string> left_over;
+    int code;
+  };
+  const Case cases[] = {
+      {false, false, {}, install::k_exit_cancelled},
+      {true, true, {}, install::k_exit_uninstall_vetoed},
+      {true, false, {}, install::k_exit_success},
+      {true, false, {"C:\\App\\locked.dll"}, install::k_exit_uninstall_incomplete}};
+  for (const Case& c : cases) {
+    config::State s;
+    s.uninstall_started = c.started;
+    s.uninstall_vetoed = c.vetoed;
+    s.uninstall_left_over = c.left_over;
+    EXPECT_EQ(uninstall_exit_code(s), c.code);
   }
 }
 
