@@ -134,7 +134,7 @@ TEST_F(UninstallComponentTest, WizardStartsWithTheButtonAndEndsWithTheFinishButt
   EXPECT_FALSE(exit_code);
   EXPECT_TRUE(tool_started());
   EXPECT_FALSE(form().has(ui::k_install_picture));
-  EXPECT_EQ(form().caption(ui::k_info_label), uninstall::k_text_uninstalling);
+  EXPECT_TRUE(form().visible(ui::k_uninstall_done_button)) << "the completion view";
   run([this] { form().fire(ui::k_uninstall_done_button, ui::ControlEvent::click); });
   EXPECT_EQ(exit_code, install::k_exit_success);
 }

@@ -135,6 +135,8 @@ TEST_F(UninstallSequenceTest, ACompletedWizardUninstallTellsThePluginsAndWaitsFo
   settings.registry_views = "64";
   settings.commands = ini_line(k_key_command_count, "1") + command_lines(1, t, "a.exe", f, t);
   use_settings(settings);
+  std::string status_while_running;
+  during_run = [&] { status_while_running = form().caption(ui::k_status_label); };
   EXPECT_FALSE(run_it());
   EXPECT_EQ(broadcasts,
             (std::vector<std::string>{ui::uninstall_message(1), ui::uninstall_message(2)}));
@@ -145,7 +147,7 @@ TEST_F(UninstallSequenceTest, ACompletedWizardUninstallTellsThePluginsAndWaitsFo
                                       "HKEY_CURRENT_USER\\Software\\App\\w"}));
   EXPECT_EQ(state.uninstall_registry_views, (std::vector<std::string>{"64", ""}));
   EXPECT_EQ(runs.size(), 1u);
-  EXPECT_EQ(form().caption(ui::k_status_label), k_text_uninstall_begins);
+  EXPECT_EQ(status_while_running, k_text_uninstall_begins);
   EXPECT_TRUE(form().visible(ui::k_status_label)) << "page 3";
   EXPECT_EQ(form().place(ui::k_install_button).x, 999);
   EXPECT_TRUE(state.uninstall_done);
@@ -256,22 +258,33 @@ TEST_F(UninstallSequenceTest, AKeepListSentDuringTheFirstMessageKeepsThoseFiles)
 }
 
 TEST_F(UninstallSequenceTest, TheTimerFiresOnceAndShowsTheSkinsSecondText) {
-  use_settings(Settings{});
+  // The label is read while the uninstall command runs: the completion view replaces it.
+  Settings settings;
+  settings.commands = ini_line(k_key_command_count, "1") + command_lines(1, t, "a.exe", f, t);
+  use_settings(settings);
   form().set_timer_period(ui::k_timer_uninstall, 1);
   state.info_texts = {"before", "during", "after"};
+  std::string label_while_running;
+  during_run = [&] { label_while_running = form().caption(ui::k_info_label); };
   EXPECT_FALSE(ends([this] { on_uninstall_timer(context, runner()); }));
   EXPECT_EQ(form().timer_period(ui::k_timer_uninstall), 0u);
   EXPECT_EQ(form().place(ui::k_install_picture).x, -999);
-  EXPECT_EQ(form().caption(ui::k_info_label), "during");
+  EXPECT_EQ(label_while_running, "during");
+  EXPECT_EQ(form().caption(ui::k_info_label), "after");
   EXPECT_TRUE(state.uninstall_done);
   EXPECT_FALSE(ends([this] { on_uninstall_timer(context, runner()); }));
   EXPECT_EQ(broadcasts.size(), 2u);
 }
 
 TEST_F(UninstallSequenceTest, TheTimerShowsTheDefaultTextWithoutSkinTexts) {
-  use_settings(Settings{});
+  // The label is read while the uninstall command runs: the completion view replaces it.
+  Settings settings;
+  settings.commands = ini_line(k_key_command_count, "1") + command_lines(1, t, "a.exe", f, t);
+  use_settings(settings);
+  std::string label_while_running;
+  during_run = [&] { label_while_running = form().caption(ui::k_info_label); };
   EXPECT_FALSE(ends([this] { on_uninstall_timer(context, runner()); }));
-  EXPECT_EQ(form().caption(ui::k_info_label), k_text_uninstalling);
+  EXPECT_EQ(label_while_running, k_text_uninstalling);
 }
 
 }  // namespace
