@@ -127,8 +127,10 @@ for locale in C zh_CN.UTF-8; do
   check_removed "$locale"
   [ -f "$(wine_path 'C:\JevUninst')/command.txt" ] || wine_fail "[$locale] the uninstall command did not run"
   temp_after=$(kit_temp_entries)
-  [ "$temp_before" = "$temp_after" ] ||
-    wine_fail "[$locale] temporary folder changed: $(diff <(echo "$temp_before") <(echo "$temp_after") || true)"
+  if [ "$temp_before" != "$temp_after" ]; then
+    temp_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 4 -type d -name Temp ! -path '*/Public/*' | head -1)
+    wine_fail "[$locale] temporary folder changed: $(diff <(echo "$temp_before") <(echo "$temp_after") || true); $(cd "$temp_dir" && find . -newer "$target/程序/用户笔记.txt" | head -20)"
+  fi
   echo "ok: [$locale] background uninstall waited for: removed what was installed, kept the rest, exit 0"
 done
 
