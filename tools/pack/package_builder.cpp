@@ -69,7 +69,7 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
   std::error_code ec;
   if (fs::is_directory(options.payload_path, ec)) {
     archive = scratch + "/payload.7z";
-    return compress_directory(options.payload_path, archive, "", error);
+    return compress_directory(options.payload_path, archive, options.payload_password, error);
   }
   std::ifstream in(options.payload_path, std::ios::binary);
   unsigned char head[8] = {};
