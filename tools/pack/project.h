@@ -78,8 +78,9 @@ bool read_project(const std::string& path, Project& project, std::vector<Problem
 // The reverse: a project file's text for `content`, with the side files it names (paths
 // relative to the project file's directory) in `side_files`. `notes` receives what could not
 // be expressed and was left out.
+// `key_hex` (six hexadecimal digits, or empty) is written as the package key.
 std::string project_text(const ConfigContent& content, const std::string& payload,
-                         std::map<std::string, std::string>& side_files,
+                         const std::string& key_hex, std::map<std::string, std::string>& side_files,
                          std::vector<std::string>& notes);
 
 }  // namespace jev::tools

@@ -16,7 +16,7 @@ const std::vector<ScalarField>& scalar_fields() {
   static const std::vector<FieldChoice> uninstall_modes = {
       {"normal", ""}, {"direct", k_uninstall_direct}, {"background", k_uninstall_background}};
   static const std::vector<FieldChoice> path_hints = {
-      {"never", ""}, {"previous", "s"}, {"always", "e"}};
+      {"never", ""}, {"previous", "s"}, {"always", "e"}, {"always", in::k_fullwidth_bang}};
   static const std::vector<ScalarField> fields = {
       {"product", "name", in::k_section_main, in::k_key_product_name, K::text},
       {"product", "version", in::k_section_main, in::k_key_product_version, K::text},
@@ -59,6 +59,34 @@ const std::vector<ScalarField>& scalar_fields() {
       {"payload", "volume_size", in::k_section_main, cf::k_key_volume_size, K::text},
   };
   return fields;
+}
+
+const std::vector<std::string_view>& builtin_variables() {
+  namespace cf = jev::config;
+  static const std::vector<std::string_view> names = {cf::k_var_product_name,
+                                                      cf::k_var_version,
+                                                      cf::k_var_company,
+                                                      cf::k_var_main_exe,
+                                                      cf::k_var_program_files,
+                                                      cf::k_var_program_files_x86,
+                                                      cf::k_var_temp_dir,
+                                                      cf::k_var_windows_dir,
+                                                      cf::k_var_system32,
+                                                      cf::k_var_syswow64,
+                                                      cf::k_var_fonts,
+                                                      cf::k_var_menu_dir,
+                                                      cf::k_var_install_path,
+                                                      cf::k_var_desktop,
+                                                      cf::k_var_my_document,
+                                                      cf::k_var_user_name,
+                                                      cf::k_var_run_path,
+                                                      cf::k_var_ac,
+                                                      cf::k_var_quick_launch,
+                                                      cf::k_var_user_profile,
+                                                      cf::k_var_app_data,
+                                                      cf::k_var_last_in_path,
+                                                      cf::k_var_et};
+  return names;
 }
 
 }  // namespace jev::tools

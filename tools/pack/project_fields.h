@@ -51,4 +51,8 @@ struct ScalarField {
 // Every single-value field, in the order the writer emits them.
 const std::vector<ScalarField>& scalar_fields();
 
+// The built-in variables (percent signs included), whose values the program finds itself.
+const std::vector<std::string_view>& builtin_variables();
+bool is_builtin_variable(std::string_view name);
+
 }  // namespace jev::tools

@@ -38,31 +38,6 @@ namespace cf = jev::config;
 const char* const k_roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",
                                "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 
-// The built-in variables, declared in variable.ini when the texts use them.
-const std::string_view k_builtin_variables[] = {cf::k_var_product_name,
-                                                cf::k_var_version,
-                                                cf::k_var_company,
-                                                cf::k_var_main_exe,
-                                                cf::k_var_program_files,
-                                                cf::k_var_program_files_x86,
-                                                cf::k_var_temp_dir,
-                                                cf::k_var_windows_dir,
-                                                cf::k_var_system32,
-                                                cf::k_var_syswow64,
-                                                cf::k_var_fonts,
-                                                cf::k_var_menu_dir,
-                                                cf::k_var_install_path,
-                                                cf::k_var_desktop,
-                                                cf::k_var_my_document,
-                                                cf::k_var_user_name,
-                                                cf::k_var_run_path,
-                                                cf::k_var_ac,
-                                                cf::k_var_quick_launch,
-                                                cf::k_var_user_profile,
-                                                cf::k_var_app_data,
-                                                cf::k_var_last_in_path,
-                                                cf::k_var_et};
-
 bool is_absolute_windows_path(std::string_view path) {
   return (path.size() >= 2 && path[1] == ':') || path.starts_with('\\') || path.starts_with('/');
 }
@@ -681,7 +656,10 @@ void Reader::read_registry(const toml::table& root) {
     project_.summary.registry.push_back(
         common::gbk_to_utf8(key.value_or("")) +
         (type == "reg_file" ? std::string(" (.reg file)")
-                            : "\\" + common::gbk_to_utf8(name.value_or("")) + " (" + type + ")") +
+                            : "\\" +
+                                  (name && !name->empty() ? common::gbk_to_utf8(*name)
+                                                          : std::string("(default)")) +
+                                  " (" + type + ")") +
         (remove ? ", removed at uninstall" : ""));
   }
   const std::string packed = common::pack_data(records);
@@ -704,8 +682,7 @@ void Reader::read_variables(const toml::table& root) {
         full.find_first_of("[]\r\n=") != std::string::npos) {
       problem(t->get("name"), where + "name must be a plain word such as Vendor or %Vendor%");
     }
-    const bool builtin = std::find(std::begin(k_builtin_variables), std::end(k_builtin_variables),
-                                   full) != std::end(k_builtin_variables);
+    const bool builtin = is_builtin_variable(full);
     std::string value;
     if (t->get("value") && t->get("file"))
       problem(t->get("file"), where + "give value or file, not both");
@@ -725,22 +702,28 @@ void Reader::read_variables(const toml::table& root) {
         "[" + full + "]\r\n" + std::string(cf::k_variable_value_key) + "=" + value + "\r\n";
   }
   // The built-in variables that the texts use are declared too (the program expands only the
-  // declared ones). One is always there: without any, nothing at all is expanded and the
-  // stored companion files stay encrypted.
+  // declared ones). Without any declared variable the program expands nothing at all, and then
+  // also leaves the registry items unread and the stored companion files encrypted: when those
+  // exist, one variable is always declared.
   std::string texts = data_ini_bytes(project_.config);
   for (const auto& [name, bytes] : project_.config.files) {
     texts += name == cf::k_registry_items_file ? common::unpack_data(bytes) : bytes;
   }
   texts += except_plain_ + interface_plain_ + plugin_settings_;
-  for (std::string_view builtin : k_builtin_variables) {
+  const bool needs_one = project_.config.files.count(std::string(cf::k_registry_items_file)) ||
+                         project_.config.files.count(std::string(cf::k_plugin_list_file)) ||
+                         !except_plain_.empty() || !interface_plain_.empty();
+  for (std::string_view builtin : builtin_variables()) {
     const std::string name(builtin);
-    if (declared_.count(name) || (texts.find(name) == std::string::npos &&
-                                  !(declared_.empty() && builtin == cf::k_var_install_path))) {
+    const bool used = texts.find(name) != std::string::npos;
+    if (declared_.count(name) ||
+        (!used && !(needs_one && declared_.empty() && builtin == cf::k_var_install_path))) {
       continue;
     }
     declared_.insert(name);
     variables_ += "[" + name + "]\r\n" + std::string(cf::k_variable_value_key) + "=\r\n";
   }
+  if (variables_.empty()) return;
   project_.config.files[std::string(cf::k_variable_file)] = variables_;
   if (!var_data_.empty()) project_.config.files[std::string(cf::k_var_data_file)] = var_data_;
 }
@@ -831,7 +814,7 @@ void Reader::read_plugins(const toml::table& root) {
           }
           if (!ok) problem(b, where + "bytes are written as hexadecimal digits in pairs");
         } else {
-          type = "-";  // passes 0
+          type = "none";  // passes 0
         }
         if (value.find(ui::k_descriptor_record_mark) != std::string::npos ||
             value.find(ui::k_descriptor_field_mark) != std::string::npos) {

@@ -218,7 +218,7 @@ arguments = [{ int = 5 }, { text = "文" }, { bytes = "0a0b" }, { none = true }]
   const std::string descriptor =
       g("arg1$参数，整数型$参数，5\r\nDLL标记$arg2$参数，文本型$参数，文\r\nDLL标记$arg3$"
         "参数，字节集$"
-        "参数，\n\v\r\nDLL标记$arg4$参数，-$参数，");
+        "参数，\n\v\r\nDLL标记$arg4$参数，none$参数，");
   EXPECT_EQ(store, "DLLnameinitDLLname_endDLLparam" + descriptor + "DLLparam_endraw\x01");
   EXPECT_EQ(settings,
             "DLLnameinitDLLname_endDLLparam" + descriptor + "DLLparam_endDLLmd0DLLmd_end");
