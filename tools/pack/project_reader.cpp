@@ -21,6 +21,7 @@
 #include "common/packed_data.h"
 #include "common/text_rules.h"
 #include "config/config_texts.h"
+#include "host_path.h"
 #include "install/install_texts.h"
 #include "project.h"
 #include "project_fields.h"
@@ -42,13 +43,14 @@ bool is_absolute_windows_path(std::string_view path) {
   return (path.size() >= 2 && path[1] == ':') || path.starts_with('\\') || path.starts_with('/');
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos;
+       start = at + from.size()) {
+    out.append(text.substr(start, at - start)).append(to);
   }
-  return text;
+  return out.append(text.substr(start));
 }
 
 std::string crlf(const std::string& text) {
@@ -63,7 +65,7 @@ std::string crlf(const std::string& text) {
 class Reader {
  public:
   Reader(const std::string& path, Project& project, std::vector<Problem>& problems)
-      : path_(path), base_(fs::path(path).parent_path()), project_(project), problems_(problems) {}
+      : path_(path), base_(host_path(path).parent_path()), project_(project), problems_(problems) {}
 
   void run(const toml::table& root);
 
@@ -158,10 +160,10 @@ class Reader {
   }
   std::optional<std::string> side_file_at(const toml::node* node, const std::string& name,
                                           const std::string& what) {
-    const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base_ / name;
+    const fs::path path = host_path(name).is_absolute() ? host_path(name) : base_ / host_path(name);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      problem(node, what + ": file not found: " + path.string());
+      problem(node, what + ": file not found: " + utf8_path(path));
       return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -375,11 +377,11 @@ void Reader::read_specials(const toml::table& root) {
       if (!node->is_string()) {
         problem(node, "package.payload must be a directory or 7z archive name");
       } else {
-        fs::path p = *node->value<std::string>();
+        fs::path p = host_path(*node->value<std::string>());
         if (p.is_relative()) p = base_ / p;
         std::error_code ec;
-        if (!fs::exists(p, ec)) problem(node, "package.payload: not found: " + p.string());
-        project_.payload = p.string();
+        if (!fs::exists(p, ec)) problem(node, "package.payload: not found: " + utf8_path(p));
+        project_.payload = utf8_path(p);
       }
     }
     if (const toml::node* node = t->get("key")) {
@@ -942,12 +944,12 @@ void Reader::check_payload_paths() {
     problem_at(0, "package.payload is required (the directory or 7z archive to install)");
     return;
   }
-  if (!fs::is_directory(project_.payload, ec)) return;  // an archive is not looked into here
+  if (!fs::is_directory(host_path(project_.payload), ec)) return;  // an archive is not looked into here
   for (const auto& [line, relative, what] : payload_paths_) {
     if (relative.empty() || relative.find('%') != std::string::npos) continue;
     std::string native = common::gbk_to_utf8(relative);
     std::replace(native.begin(), native.end(), '\\', '/');
-    if (!fs::exists(fs::path(project_.payload) / native, ec)) {
+    if (!fs::exists(host_path(project_.payload) / host_path(native), ec)) {
       problem_at(line, what + ": " + common::gbk_to_utf8(relative) + " is not in the payload");
     }
   }
@@ -974,8 +976,8 @@ void Reader::warn_surprises() {
       !has(in::k_section_main, k_key_unpacked_size)) {
     std::uint64_t total = 0;
     std::error_code ec;
-    if (fs::is_directory(project_.payload, ec)) {
-      for (const auto& entry : fs::recursive_directory_iterator(project_.payload, ec)) {
+    if (fs::is_directory(host_path(project_.payload), ec)) {
+      for (const auto& entry : fs::recursive_directory_iterator(host_path(project_.payload), ec)) {
         if (entry.is_regular_file(ec)) total += entry.file_size(ec);
       }
       set(in::k_section_main, k_key_unpacked_size, std::to_string(total));
@@ -1025,10 +1027,10 @@ std::string data_ini_bytes(const ConfigContent& content) {
 
 bool write_config_dir(const ConfigContent& content, const std::string& dir, std::string& error) {
   auto write = [&](const std::string& name, const std::string& bytes) {
-    std::ofstream out(fs::path(dir) / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(host_path(dir) / host_path(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) error = "cannot write " + (fs::path(dir) / name).string();
+    if (!out) error = "cannot write " + utf8_path(host_path(dir) / host_path(name));
     return static_cast<bool>(out);
   };
   if (!write(std::string(cf::k_data_ini_file), data_ini_bytes(content))) return false;
@@ -1043,8 +1045,14 @@ bool read_project(const std::string& path, Project& project, std::vector<Problem
   project = Project{};
   project.path = path;
   toml::table root;
+  std::ifstream in(host_path(path), std::ios::binary);
+  if (!in) {
+    problems.push_back({path, 0, "cannot open the project file", false});
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    root = toml::parse_file(path);
+    root = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     problems.push_back(
         {path, static_cast<int>(e.source().begin.line), std::string(e.description()), false});

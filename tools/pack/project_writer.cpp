@@ -15,6 +15,7 @@
 #include "common/text_rules.h"
 #include "config/config_texts.h"
 #include "config/ini_file.h"
+#include "host_path.h"
 #include "install/install_texts.h"
 #include "project.h"
 #include "project_fields.h"
@@ -30,13 +31,14 @@ namespace {
 namespace in = jev::install;
 namespace cf = jev::config;
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos;
+       start = at + from.size()) {
+    out.append(text.substr(start, at - start)).append(to);
   }
-  return text;
+  return out.append(text.substr(start));
 }
 
 // A TOML string: literal when it can be, else basic with escapes.
@@ -616,11 +618,11 @@ bool is_builtin_variable(std::string_view name) {
 bool read_config_dir(const std::string& dir, ConfigContent& content, std::string& error) {
   content = ConfigContent{};
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+  for (const auto& entry : fs::directory_iterator(host_path(dir), ec)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string name = entry.path().filename().string();
+    const std::string name = utf8_path(entry.path().filename());
     if (name != cf::k_data_ini_file) {
       content.files[name] = bytes;
       continue;
