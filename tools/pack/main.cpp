@@ -264,5 +264,7 @@ int wmain(int argc, wchar_t** argv) {
   return run_pack(argc, pointers.data());
 }
 #else
-int main(int argc, char** argv) { return run_pack(argc, argv); }
+int main(int argc, char** argv) {
+  return run_pack(argc, argv);
+}
 #endif

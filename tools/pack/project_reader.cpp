@@ -944,7 +944,8 @@ void Reader::check_payload_paths() {
     problem_at(0, "package.payload is required (the directory or 7z archive to install)");
     return;
   }
-  if (!fs::is_directory(host_path(project_.payload), ec)) return;  // an archive is not looked into here
+  if (!fs::is_directory(host_path(project_.payload), ec))
+    return;  // an archive is not looked into here
   for (const auto& [line, relative, what] : payload_paths_) {
     if (relative.empty() || relative.find('%') != std::string::npos) continue;
     std::string native = common::gbk_to_utf8(relative);

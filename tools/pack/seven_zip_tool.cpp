@@ -47,9 +47,13 @@ std::string g_archiver = "7zz";
 
 }  // namespace
 
-void set_archiver(const std::string& program) { g_archiver = program; }
+void set_archiver(const std::string& program) {
+  g_archiver = program;
+}
 
-const std::string& archiver() { return g_archiver; }
+const std::string& archiver() {
+  return g_archiver;
+}
 
 std::string make_scratch_dir(const std::string& prefix) {
   namespace fs = std::filesystem;
@@ -103,8 +107,10 @@ bool compress_directory(const std::string& directory, const std::string& archive
   fs::remove(host_path(archive), ec);
   // "/absolute/DIR/*" makes 7zz store the names relative to DIR (a relative "DIR/*" would
   // keep the "DIR/" prefix).
-  std::vector<std::string> argv = {archiver(), "a",    "-t7z", "-y", "-bd", "-bso0", "-bsp0",
-                                   archive,    utf8_path(fs::absolute(host_path(directory)) / "*")};
+  std::vector<std::string> argv = {
+      archiver(), "a",     "-t7z",
+      "-y",       "-bd",   "-bso0",
+      "-bsp0",    archive, utf8_path(fs::absolute(host_path(directory)) / "*")};
   if (!password.empty()) {
     argv.insert(argv.begin() + 4, "-mhe=on");
     argv.insert(argv.begin() + 4, "-p" + password);
