@@ -969,6 +969,14 @@ void Reader::warn_surprises() {
     problem_at(install_mode_line_,
                "a background install cannot ask for the install password: it never starts", true);
   }
+  std::error_code dir_ec;
+  if (!value_of(in::k_section_main, in::k_key_install_password).empty() &&
+      project_.archive_password.empty() && fs::is_directory(host_path(project_.payload), dir_ec)) {
+    problem_at(0,
+               "with install.password_md5 the payload directory is packed without a password: "
+               "give install.password to encrypt it with the install password",
+               true);
+  }
   if (!value_of(in::k_section_main, in::k_key_install_password).empty() &&
       !value_of(in::k_section_main, in::k_key_safe).empty()) {
     problem_at(0, "install.payload_password is not used when an install password is set", true);
