@@ -155,14 +155,16 @@ class ProjectRoundTrip : public ::testing::Test {
   // Packs `config` the old way, takes it apart into a project, builds that project again and
   // compares the two packages.
   void round_trip(const fs::path& config) {
+    round_trip_of({"build", "--image", (dir / "setup.exe").string(), "--payload",
+                   (dir / "payload").string(), "--config", config.string(), "--key", "0a0b0c"});
+  }
+
+  // The same for a first package that `pack FIRST_BUILD -o FIRST` makes.
+  void round_trip_of(std::vector<std::string> first_build) {
     const fs::path first = dir / "first.exe", second = dir / "second.exe";
-    ASSERT_EQ(run(JEV_PACK_EXE,
-                  {"build", "--image", (dir / "setup.exe").string(), "--payload",
-                   (dir / "payload").string(), "--config", config.string(), "--key", "0a0b0c", "-o",
-                   first.string()},
-                  dir / "out.txt"),
-              0)
-        << slurp(dir / "out.txt");
+    first_build.push_back("-o");
+    first_build.push_back(first.string());
+    ASSERT_EQ(run(JEV_PACK_EXE, first_build, dir / "out.txt"), 0) << slurp(dir / "out.txt");
     ASSERT_EQ(run(JEV_SETUPX_EXE, {"project", first.string(), "-o", (dir / "project").string()},
                   dir / "out.txt"),
               0)
@@ -240,6 +242,13 @@ TEST_F(ProjectRoundTrip, TheSmallTestPackagesSurvive) {
         g("[木鱼软件安装配置]\r\n木鱼软件名称=测试\r\n安装位置=C:\\测试\r\n安装模式=后台安装\r\n"
           "同意条款k=真\r\n"));
   round_trip(dir / "config");
+}
+
+TEST_F(ProjectRoundTrip, TheDemoProjectSurvives) {
+  const char* source = std::getenv("JEV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  round_trip_of({"build", (fs::path(source) / "examples/demo/project.toml").string(), "--image",
+                 (dir / "setup.exe").string()});
 }
 
 TEST_F(ProjectRoundTrip, InfoShowsWhatThePackageDoes) {
