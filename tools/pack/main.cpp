@@ -2,15 +2,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 
+#include "common/codepage.h"
+#include "host_path.h"
 #include "package_builder.h"
 #include "plugin_files.h"
+#include "project.h"
+#include "seven_zip_tool.h"
 
 namespace {
 
 constexpr const char* k_usage =
     "usage:\n"
+    "  pack build PROJECT.toml [--image SETUP.EXE] [--key HEX6] [--7z 7Z.EXE] -o PACKAGE\n"
+    "      Builds the package a project file describes (see the README, \"Project file\").\n"
+    "      Every problem of the project is reported, with its line, before anything is\n"
+    "      written. The image defaults to the setup.exe built beside this tool; the key is\n"
+    "      random unless the project or --key gives one. The payload directory is compressed\n"
+    "      with 7zz (Linux) or 7z.exe (Windows) from PATH, or the archiver --7z names.\n"
     "  pack build --image SETUP.EXE --payload DIR|ARCHIVE.7z --config DIR --key HEX6\n"
     "             -o PACKAGE [--tag TAG] [--no-key-patch]\n"
     "      Writes SETUP.EXE (up to any tag section it already has) with the KEY/250 resource\n"
@@ -39,7 +51,116 @@ int failure(const std::string& error) {
   return 1;
 }
 
+namespace fs = std::filesystem;
+
+std::string g_program_path;  // this program, UTF-8
+
+// The installer image built with this tool: setup.exe beside it, else the Windows builds of
+// this checkout (the shipping 32-bit one first).
+std::string default_image() {
+  std::error_code ec;
+#ifdef _WIN32
+  const fs::path self = fs::absolute(jev::tools::host_path(g_program_path), ec);
+#else
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+#endif
+  std::vector<fs::path> candidates;
+  if (!ec) candidates.push_back(self.parent_path() / "setup.exe");
+#if defined(JEV_SOURCE_DIR) && !defined(_WIN32)
+  candidates.push_back(fs::path(JEV_SOURCE_DIR) / "build/win32/src/app/setup.exe");
+  candidates.push_back(fs::path(JEV_SOURCE_DIR) / "build/win64/src/app/setup.exe");
+#endif
+  for (const fs::path& candidate : candidates) {
+    if (fs::is_regular_file(candidate, ec)) return jev::tools::utf8_path(candidate);
+  }
+  return {};
+}
+
+std::string random_key() {
+  std::random_device device;
+  std::string key;
+  for (int i = 0; i < 3; ++i) key += static_cast<char>(device() & 0xFF);
+  return key;
+}
+
+void print_list(const char* title, const std::vector<std::string>& items) {
+  std::printf("  %-12s %zu\n", title, items.size());
+  for (const std::string& item : items) std::printf("    %s\n", item.c_str());
+}
+
+// pack build PROJECT.toml: checks everything first, then writes the configuration into a
+// scratch directory and builds the package from it.
+int run_project_build(int argc, char** argv) {
+  std::string project_path = argv[2], image, key_hex, output;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
+    const std::string value = argv[++i];
+    if (arg == "--image")
+      image = value;
+    else if (arg == "--key")
+      key_hex = value;
+    else if (arg == "--7z")
+      jev::tools::set_archiver(value);
+    else if (arg == "-o")
+      output = value;
+    else
+      return usage_error(("unknown option " + arg).c_str());
+  }
+  if (output.empty()) return usage_error("build needs -o PACKAGE");
+  jev::tools::Project project;
+  std::vector<jev::tools::Problem> problems;
+  bool ok = jev::tools::read_project(project_path, project, problems);
+  if (image.empty()) image = default_image();
+  std::error_code ec;
+  if (image.empty()) {
+    problems.push_back({project_path, 0, "no setup.exe found beside pack: give --image", false});
+    ok = false;
+  } else if (!fs::is_regular_file(jev::tools::host_path(image), ec)) {
+    problems.push_back({project_path, 0, "--image: not found: " + image, false});
+    ok = false;
+  }
+  jev::tools::PackOptions options;
+  if (!key_hex.empty() && !jev::tools::parse_key_hex(key_hex, options.key)) {
+    return usage_error("--key takes six hexadecimal digits (three bytes)");
+  }
+  for (const jev::tools::Problem& problem : problems) {
+    std::fprintf(stderr, "%s\n", jev::tools::format_problem(problem).c_str());
+  }
+  if (!ok) {
+    std::fprintf(stderr, "pack: nothing written\n");
+    return 1;
+  }
+  if (options.key.empty()) options.key = project.key.empty() ? random_key() : project.key;
+  const std::string scratch = jev::tools::make_scratch_dir("jevproject.");
+  if (scratch.empty()) return failure("cannot create a scratch directory");
+  std::string error;
+  options.image_path = image;
+  options.payload_path = project.payload;
+  options.payload_password = project.archive_password;
+  options.config_dir = scratch;
+  options.output_path = output;
+  const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
+                     jev::tools::build_package(options, error);
+  fs::remove_all(jev::tools::host_path(scratch), ec);
+  if (!built) return failure(error);
+  const jev::tools::ProjectSummary& s = project.summary;
+  std::printf("%s: %s %s\n", output.c_str(), s.product.c_str(), s.version.c_str());
+  std::printf("  %-12s %s\n", "installs to", s.location.empty() ? "(asks)" : s.location.c_str());
+  std::printf("  %-12s %s\n", "payload", project.payload.c_str());
+  print_list("shortcuts", s.shortcuts);
+  print_list("registry", s.registry);
+  print_list("programs", s.programs);
+  print_list("plug-ins", s.plugins);
+  std::printf("  %-12s %s\n", "uninstaller", s.uninstaller ? "yes" : "no");
+  std::printf("  %-12s %02x%02x%02x\n", "key", static_cast<unsigned char>(options.key[0]),
+              static_cast<unsigned char>(options.key[1]),
+              static_cast<unsigned char>(options.key[2]));
+  return 0;
+}
+
 int run_build(int argc, char** argv) {
+  if (argc >= 3 && argv[2][0] != '-') return run_project_build(argc, argv);
   jev::tools::PackOptions options;
   std::string key_hex;
   for (int i = 2; i < argc; ++i) {
@@ -113,9 +234,8 @@ int run_plugins(int argc, char** argv) {
   return jev::tools::write_plugin_files(plugins, output, packed, error) ? 0 : failure(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_pack(int argc, char** argv) {
+  g_program_path = argc > 0 ? argv[0] : "";
   if (argc < 2) return usage_error("no command");
   if (std::strcmp(argv[1], "build") == 0) return run_build(argc, argv);
   if (std::strcmp(argv[1], "plugins") == 0) return run_plugins(argc, argv);
@@ -130,3 +250,21 @@ int main(int argc, char** argv) {
   }
   return usage_error("unknown command");
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the arguments in UTF-16 (-municode); the tool works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(jev::tools::utf8_path(fs::path(argv[i])));
+  std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return run_pack(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+  return run_pack(argc, argv);
+}
+#endif

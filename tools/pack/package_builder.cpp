@@ -1,8 +1,6 @@
 // Package builder: image copy, key patch, the three sections, companion files.
 #include "package_builder.h"
 
-#include <stdlib.h>
-
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "common/des_text.h"
 #include "common/digest.h"
 #include "common/packed_data.h"
+#include "host_path.h"
 #include "package/archive_signature.h"
 #include "package/markers.h"
 #include "package/section_writer.h"
@@ -26,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool read_file(const std::string& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host_path(path), std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
     return false;
@@ -37,7 +36,7 @@ bool read_file(const std::string& path, std::string& out, std::string& error) {
 }
 
 bool write_file(const std::string& path, const std::string& data, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(host_path(path), std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   out.close();
   if (!out) error = "cannot write " + path;
@@ -47,13 +46,10 @@ bool write_file(const std::string& path, const std::string& data, std::string& e
 // A private scratch directory, removed with its contents when the object goes.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "jevpack.XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
+  ScratchDir() : path_(make_scratch_dir("jevpack.")) {}
   ~ScratchDir() {
     std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
+    if (!path_.empty()) fs::remove_all(host_path(path_), ec);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -67,11 +63,11 @@ class ScratchDir {
 bool payload_archive(const PackOptions& options, const std::string& scratch, std::string& archive,
                      std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(options.payload_path, ec)) {
+  if (fs::is_directory(host_path(options.payload_path), ec)) {
     archive = scratch + "/payload.7z";
-    return compress_directory(options.payload_path, archive, "", error);
+    return compress_directory(options.payload_path, archive, options.payload_password, error);
   }
-  std::ifstream in(options.payload_path, std::ios::binary);
+  std::ifstream in(host_path(options.payload_path), std::ios::binary);
   unsigned char head[8] = {};
   if (!in || !in.read(reinterpret_cast<char*>(head), 8) || !package::is_7z_signature(head, 8)) {
     error = "payload is neither a directory nor a 7z archive: " + options.payload_path;
@@ -110,7 +106,7 @@ void write_marker(std::ofstream& out, std::string_view marker) {
 // One section whose content is a file, copied in blocks (payloads may be large).
 bool write_file_section(std::ofstream& out, std::string_view start, std::string_view end,
                         const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host_path(path), std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
     return false;
@@ -132,7 +128,7 @@ bool write_file_section(std::ofstream& out, std::string_view start, std::string_
 
 bool write_package(const PackOptions& options, const std::string& image, const std::string& payload,
                    const std::string& config, std::string& error) {
-  std::ofstream out(options.output_path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(host_path(options.output_path), std::ios::binary | std::ios::trunc);
   if (!out) {
     error = "cannot create " + options.output_path;
     return false;
@@ -202,7 +198,7 @@ bool build_package(const PackOptions& options, std::string& error) {
   }
   if (!write_package(options, image, payload, config, error)) {
     std::error_code ec;
-    fs::remove(options.output_path, ec);
+    fs::remove(host_path(options.output_path), ec);
     return false;
   }
   return true;

@@ -14,7 +14,10 @@ struct PackOptions {
   // code page 936 form and its methods must be ones the installer decodes.
   std::string payload_path;
   std::string config_dir;  // the configuration files
-  std::string key;         // the three key bytes
+  // Password of a payload directory's archive (empty: none); the install gives it to the
+  // extraction.
+  std::string payload_password;
+  std::string key;  // the three key bytes
   std::string output_path;
   std::string tag = "jev-1";
   bool patch_key = true;  // false only for test images without a KEY resource

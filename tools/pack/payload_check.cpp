@@ -7,6 +7,7 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_source.h"
 #include "common/codepage.h"
+#include "host_path.h"
 
 namespace jev::tools {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // The archive file read at positions (payloads may be larger than memory).
 class FileSource : public archive::ArchiveSource {
  public:
-  explicit FileSource(const std::string& path) : in_(path, std::ios::binary) {
+  explicit FileSource(const std::string& path) : in_(host_path(path), std::ios::binary) {
     if (in_) {
       in_.seekg(0, std::ios::end);
       size_ = static_cast<std::uint64_t>(in_.tellg());

@@ -1,16 +1,84 @@
-// Calling 7zz without a shell.
+// Calling the archiver without a shell.
 #include "seven_zip_tool.h"
 
+#include <filesystem>
+#include <random>
+
+#include "host_path.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <filesystem>
-
 extern char** environ;
+#endif
 
 namespace jev::tools {
 
+namespace {
+
+#ifdef _WIN32
+std::string g_archiver = "7z.exe";
+
+// One argument as the C run time splits the command line again: quoted when it holds blanks or
+// quotes, backslashes before a quote doubled.
+std::wstring quote_argument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+#else
+std::string g_archiver = "7zz";
+#endif
+
+}  // namespace
+
+void set_archiver(const std::string& program) {
+  g_archiver = program;
+}
+
+const std::string& archiver() {
+  return g_archiver;
+}
+
+std::string make_scratch_dir(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = temp / (prefix + std::to_string(random()));
+    if (fs::create_directory(candidate, ec)) return utf8_path(candidate);
+  }
+  return {};
+}
+
+#ifdef _WIN32
+int run_program(const std::vector<std::string>& argv) {
+  std::vector<std::wstring> quoted;
+  for (const std::string& arg : argv) quoted.push_back(quote_argument(host_path(arg).wstring()));
+  std::vector<const wchar_t*> args;
+  for (const std::wstring& arg : quoted) args.push_back(arg.c_str());
+  args.push_back(nullptr);
+  const intptr_t code = _wspawnvp(_P_WAIT, host_path(argv[0]).wstring().c_str(), args.data());
+  return code == -1 ? -1 : static_cast<int>(code);
+}
+#else
 int run_program(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -26,31 +94,38 @@ int run_program(const std::vector<std::string>& argv) {
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+#endif
 
 bool compress_directory(const std::string& directory, const std::string& archive,
                         const std::string& password, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(directory, ec) || fs::is_empty(directory, ec)) {
+  if (!fs::is_directory(host_path(directory), ec) || fs::is_empty(host_path(directory), ec)) {
     error = "not a directory with files: " + directory;
     return false;
   }
-  fs::remove(archive, ec);
+  fs::remove(host_path(archive), ec);
   // "/absolute/DIR/*" makes 7zz store the names relative to DIR (a relative "DIR/*" would
   // keep the "DIR/" prefix).
   std::vector<std::string> argv = {
-      "7zz", "a", "-t7z", "-y", "-bd", archive, (fs::absolute(directory) / "*").string()};
+      archiver(), "a",     "-t7z",
+      "-y",       "-bd",   "-bso0",
+      "-bsp0",    archive, utf8_path(fs::absolute(host_path(directory)) / "*")};
   if (!password.empty()) {
     argv.insert(argv.begin() + 4, "-mhe=on");
     argv.insert(argv.begin() + 4, "-p" + password);
   }
   int code = run_program(argv);
   if (code == -1) {
-    error = "could not run 7zz (install the 7zip package)";
+#ifdef _WIN32
+    error = "could not run " + archiver() + " (install 7-Zip, or give its 7z.exe with --7z)";
+#else
+    error = "could not run " + archiver() + " (install the 7zip package)";
+#endif
     return false;
   }
   if (code != 0) {
-    error = "7zz failed with exit code " + std::to_string(code) + " for " + directory;
+    error = archiver() + " failed with exit code " + std::to_string(code) + " for " + directory;
     return false;
   }
   return true;

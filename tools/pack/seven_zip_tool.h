@@ -8,9 +8,17 @@
 
 namespace jev::tools {
 
-// Runs `argv` (argv[0] looked up in PATH) with its standard output discarded; its exit code, or
-// -1 when it could not be started.
+// Runs `argv` (UTF-8; argv[0] looked up in PATH) with its standard output discarded; its exit
+// code, or -1 when it could not be started.
 int run_program(const std::vector<std::string>& argv);
+
+// The archiver: "7zz" on Linux, "7z.exe" on Windows (both looked up in PATH) unless a path to
+// another is set.
+void set_archiver(const std::string& program);
+const std::string& archiver();
+
+// A new private directory in the temporary folder (UTF-8 path); empty when none could be made.
+std::string make_scratch_dir(const std::string& prefix);
 
 // Compresses everything inside `directory` into the new archive `archive` (names relative to
 // the directory). With a non-empty `password` the contents and the headers are encrypted.

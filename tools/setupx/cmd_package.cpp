@@ -2,8 +2,12 @@
 // archive opens) and its configuration files written out, the stored companion files also in
 // plain form as NAME.plain. The configuration password is the MD5 of the package's KEY
 // resource unless -p gives one.
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -19,6 +23,7 @@
 #include "package/section_writer.h"
 #include "package/temp_name.h"
 #include "pe_resource.h"
+#include "project.h"
 #include "setupx/commands.h"
 #include "setupx/posix_file_system.h"
 #include "ui/plugin_store.h"
@@ -219,7 +224,181 @@ void print_plugins(Session& s, const PackageArguments& args) {
   }
 }
 
+// The three key bytes of the package's KEY/250 resource as six hexadecimal digits; empty when
+// the image has none.
+std::string key_hex(Session& s, const PackageArguments& args) {
+  std::string bytes = common::to_text(package::copy_image_before_tag(s.io, args.package));
+  std::string error;
+  auto span = tools::find_named_type_resource(bytes, "KEY", 250, error);
+  if (!span || span->size != 3) return {};
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", static_cast<unsigned char>(bytes[span->offset]),
+                static_cast<unsigned char>(bytes[span->offset + 1]),
+                static_cast<unsigned char>(bytes[span->offset + 2]));
+  return hex;
+}
+
+// A private host directory, removed with its contents when the object goes.
+struct HostScratch {
+  std::filesystem::path path;
+  HostScratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "jevsetupx.XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~HostScratch() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The configuration files of the package, extracted into `dir` (a host path) and read.
+bool read_package_config(Session& s, const PackageArguments& args, const std::string& dir,
+                         tools::ConfigContent& content, std::string& error) {
+  std::optional<std::string> password = config_password(s, args, error);
+  if (!password) {
+    error += " (give -p PASSWORD)";
+    return false;
+  }
+  std::string path = config_archive_file(s, args);
+  if (path.empty()) {
+    error = "no configuration section";
+    return false;
+  }
+  archive::ExtractOptions options;
+  options.destination = common::utf8_to_gbk(dir);
+  archive::ExtractResult result = archive::extract_file(s.files, path, options, password, nullptr);
+  s.files.remove_file(path);
+  if (!result.complete) {
+    error = "the configuration archive does not extract" +
+            (result.failures.empty() ? std::string() : ": " + result.failures[0].message);
+    return false;
+  }
+  return tools::read_config_dir(dir, content, error);
+}
+
+// Copies the payload section of the package (a 7z archive) into `target`.
+bool copy_payload(Session& s, const PackageArguments& args, const std::string& target,
+                  std::string& error) {
+  auto span = package::locate_section_forward(s.io, args.package, package::k_payload_start,
+                                              package::k_payload_end,
+                                              package::ScanOptions{package::k_reader_chunk_size});
+  if (!span) {
+    error = "no payload section";
+    return false;
+  }
+  std::ifstream in(common::gbk_to_utf8(args.package), std::ios::binary);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  in.seekg(span->content_at);
+  std::vector<char> block(1 << 20);
+  for (std::int64_t left = span->content_size; left > 0 && in;) {
+    in.read(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(left, block.size())));
+    out.write(block.data(), in.gcount());
+    left -= in.gcount();
+  }
+  out.close();
+  if (!in || !out) {
+    error = "cannot copy the payload to " + target;
+    return false;
+  }
+  return true;
+}
+
+// What the package does, as its project file says it: product, install location, shortcuts,
+// registry items, programs, plug-ins, and the payload's size and file count.
+void print_publisher_view(Session& s, const PackageArguments& args) {
+  HostScratch scratch;
+  tools::ConfigContent content;
+  std::string error;
+  if (scratch.path.empty() ||
+      !read_package_config(s, args, (scratch.path / "config").string(), content, error)) {
+    if (!scratch.path.empty() && error.empty()) error = "cannot read the configuration";
+    std::printf("%-22s %s\n", "settings", error.c_str());
+    return;
+  }
+  std::map<std::string, std::string> side_files;
+  std::vector<std::string> notes;
+  const std::string project_dir = (scratch.path / "project").string();
+  std::filesystem::create_directories(project_dir);
+  const std::string text =
+      tools::project_text(content, common::gbk_to_utf8(args.package), "", side_files, notes);
+  std::ofstream(project_dir + "/project.toml", std::ios::binary) << text;
+  for (const auto& [name, bytes] : side_files) {
+    std::filesystem::create_directories(
+        std::filesystem::path(project_dir + "/" + name).parent_path());
+    std::ofstream(project_dir + "/" + name, std::ios::binary) << bytes;
+  }
+  tools::Project project;
+  std::vector<tools::Problem> problems;
+  tools::read_project(project_dir + "/project.toml", project, problems);
+  const tools::ProjectSummary& sum = project.summary;
+  std::printf("%-22s %s %s\n", "product", sum.product.c_str(), sum.version.c_str());
+  std::printf("%-22s %s\n", "install location",
+              sum.location.empty() ? "(none)" : sum.location.c_str());
+  std::printf("%-22s %s\n", "uninstaller", sum.uninstaller ? "yes" : "no");
+  const auto list = [](const char* title, const std::vector<std::string>& items) {
+    std::printf("%-22s %zu\n", title, items.size());
+    for (const std::string& item : items) std::printf("  %s\n", item.c_str());
+  };
+  list("shortcuts", sum.shortcuts);
+  list("registry items", sum.registry);
+  list("programs", sum.programs);
+  std::optional<std::string> payload_password;
+  for (const tools::IniEntry& e : content.ini) {
+    if (e.key == "safe" && !e.value.empty()) payload_password = e.value;
+  }
+  archive::OpenResult opened =
+      archive::open_archive(s.files, args.package, archive::password_context(payload_password));
+  if (opened.archive) {
+    std::uint64_t total = 0, count = 0;
+    for (const archive::FileEntry& entry : opened.archive->db.files) {
+      if (entry.is_directory) continue;
+      total += entry.size;
+      ++count;
+    }
+    std::printf("%-22s %llu files, %llu bytes\n", "payload", static_cast<unsigned long long>(count),
+                static_cast<unsigned long long>(total));
+  } else {
+    std::printf("%-22s %s\n", "payload", opened.message.c_str());
+  }
+}
+
 }  // namespace
+
+int cmd_project(const Arguments& args) {
+  auto parsed = parse(args);
+  if (!parsed) return print_usage();
+  if (parsed->output.empty()) {
+    std::fputs("setupx: -o DIR is required\n", stderr);
+    return k_exit_usage;
+  }
+  Session s;
+  HostScratch scratch;
+  tools::ConfigContent content;
+  std::string error;
+  if (scratch.path.empty()) return fail("cannot create a scratch directory");
+  if (!read_package_config(s, *parsed, (scratch.path / "config").string(), content, error)) {
+    return fail(error);
+  }
+  const std::filesystem::path dir = common::gbk_to_utf8(parsed->output);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!copy_payload(s, *parsed, (dir / "payload.7z").string(), error)) return fail(error);
+  std::map<std::string, std::string> side_files;
+  std::vector<std::string> notes;
+  const std::string text =
+      tools::project_text(content, "payload.7z", key_hex(s, *parsed), side_files, notes);
+  side_files["project.toml"] = text;
+  for (const auto& [name, bytes] : side_files) {
+    std::filesystem::create_directories((dir / name).parent_path(), ec);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return fail("cannot write " + (dir / name).string());
+  }
+  for (const std::string& note : notes) std::fprintf(stderr, "setupx: note: %s\n", note.c_str());
+  std::printf("%s written with %zu side files and the payload (payload.7z)\n",
+              (dir / "project.toml").c_str(), side_files.size() - 1);
+  return k_exit_ok;
+}
 
 int cmd_info(const Arguments& args) {
   auto parsed = parse(args);
@@ -246,7 +425,10 @@ int cmd_info(const Arguments& args) {
   std::string line;
   bool opens = config && describe_config_archive(s, *parsed, line);
   std::printf("%-22s %s\n", "configuration archive", config ? line.c_str() : "missing");
-  if (opens) print_plugins(s, *parsed);
+  if (opens) {
+    print_plugins(s, *parsed);
+    print_publisher_view(s, *parsed);
+  }
   if (!tag_span) return fail("no tag section: not a package");
   if (!payload) return fail("no payload section");
   if (!config) return fail("no configuration section");

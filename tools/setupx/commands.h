@@ -19,8 +19,9 @@ using Arguments = std::vector<std::string>;
 int cmd_extract(const Arguments& args);       // x: keep paths
 int cmd_extract_flat(const Arguments& args);  // e: every file into the output directory
 int cmd_list(const Arguments& args);          // l
-int cmd_info(const Arguments& args);    // info: a package's tag and sections (cmd_package.cpp)
-int cmd_config(const Arguments& args);  // config: a package's configuration files
+int cmd_info(const Arguments& args);     // info: a package's tag and sections (cmd_package.cpp)
+int cmd_config(const Arguments& args);   // config: a package's configuration files
+int cmd_project(const Arguments& args);  // project: a package as a project file to rebuild
 
 struct Command {
   const char* name;
@@ -34,10 +35,13 @@ inline const Command k_commands[] = {
      cmd_extract_flat},
     {"l", "l ARCHIVE_OR_PACKAGE [-p PASSWORD]                     list names, sizes, methods, CRCs",
      cmd_list},
-    {"info", "info PACKAGE [-p PASSWORD]                   tag, sections, configuration check",
+    {"info",
+     "info PACKAGE [-p PASSWORD]                   sections, settings, shortcuts, registry...",
      cmd_info},
     {"config", "config PACKAGE -o DIR [-p PASSWORD]          configuration files (+ NAME.plain)",
      cmd_config},
+    {"project", "project PACKAGE -o DIR [-p PASSWORD]         project file, side files, payload.7z",
+     cmd_project},
 };
 
 // Prints the usage lines of every command to standard error; returns k_exit_usage.
