@@ -279,12 +279,14 @@ void expand_variables(State& state, platform::Platform& platform) {
   const std::string& dir = state.config_dir;
   const IniFile variables = IniFile::load(files, dir + std::string(k_variable_file));
   const std::vector<std::string> names = variables.section_names();
+  const std::string var_data = config_file(files, dir, k_var_data_file);
+  // The uninstaller needs the plug-in files whether or not the package declares variables:
+  // without them an uninstall-mode plug-in could neither refuse the uninstall nor keep files.
+  state.uninstaller_data = common::to_bytes(
+      uninstaller_files(files, dir, config_file(files, dir, k_plugin_list_file), var_data));
   if (names.empty()) return;
 
   Buffers buffers = load_buffers(files, dir);
-  const std::string var_data = config_file(files, dir, k_var_data_file);
-  state.uninstaller_data =
-      common::to_bytes(uninstaller_files(files, dir, buffers.plugin_list, var_data));
 
   std::vector<std::string> placeholders;
   std::vector<std::string> blocks;

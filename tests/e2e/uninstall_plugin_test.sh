@@ -47,7 +47,7 @@ run() {
 
 for locale in C zh_CN.UTF-8; do
   run veto "$locale"
-  [ "$WINE_EXIT" = 6 ] || { cat "$WINE_ERR" >&2; wine_fail "[veto $locale] exit code $WINE_EXIT, expected 6"; }
+  [ "$WINE_EXIT" = 6 ] || { cat "$WINE_ERR" >&2; wine_fail "[veto $locale] exit code $WINE_EXIT, expected 6; plug-in log: $(plugin_log 2>&1)"; }
   grep -qx 'init 2000 C:\\plugin.log 01020304 - callback=uninstall' <<<"$(plugin_log)" ||
     wine_fail "[veto $locale] load-time call: $(plugin_log)"
   grep -qx 'msg 2000 1 0' <<<"$(plugin_log)" || wine_fail "[veto $locale] no 2000 / 1: $(plugin_log)"

@@ -204,12 +204,16 @@ TEST_F(Variables, MissingVariableFileLeavesEverythingAsItWas) {
   write_config_file("data.ini", "a=%A%");
   write_config_file("GUItext.ini", encrypted);
   write_config_file("JEVREG.db", common::pack_data("r=%A%"));
+  write_config_file("JEVDLL_s.ini", "p=%A%");
   expand_variables(state, platform);
   EXPECT_EQ(config_file("data.ini"), "a=%A%");
   EXPECT_EQ(config_file("GUItext.ini"), encrypted);
-  EXPECT_EQ(config_file("JEVDLL_s.ini"), "<missing>");
+  EXPECT_EQ(config_file("JEVDLL_s.ini"), "p=%A%");
   EXPECT_TRUE(state.registry_data.empty());
-  EXPECT_TRUE(state.uninstaller_data.empty());
+  // The uninstaller still gets the plug-in files, unexpanded.
+  const std::string sep(k_uninstaller_data_separator);
+  EXPECT_EQ(std::string(state.uninstaller_data.begin(), state.uninstaller_data.end()),
+            "p=%A%" + sep + sep + sep + sep);
 }
 
 TEST_F(Variables, NoConfigurationDirectoryReadsNothing) {
