@@ -8,7 +8,7 @@ set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
 
-wine_require
+wine_require xvfb
 kit_require
 plugin=$JEV_WIN64_BUILD/tests/e2e/programs/test_plugin/test_plugin.dll
 [ -f "$plugin" ] || wine_fail "test plug-in not built: $plugin"
@@ -42,7 +42,8 @@ run() {
   [ "$WINE_EXIT" = 0 ] || { cat "$WINE_ERR" >&2; wine_fail "[$name $locale] install exit code $WINE_EXIT"; }
   target=$(wine_path 'C:\JevPlugUn')
   [ ! -e "$(wine_path 'C:\')/plugin.log" ] || wine_fail "[$name $locale] uninstall-only plug-in ran in the installer"
-  wine_run -l "$locale" -t 180 "$target/uninst.exe" -hp
+  # Windows need a display: without one Wine creates none and the plug-in finds no callback.
+  wine_run -x -l "$locale" -t 180 "$target/uninst.exe" -hp
 }
 
 for locale in C zh_CN.UTF-8; do
