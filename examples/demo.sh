@@ -68,3 +68,29 @@ echo "registry: $items"
 for name in '' 安装目录 启动次数 标记; do
   printf '  %-22s %s\n' "${name:-(default)}" "$(wine_reg_get "$items" "$name" || echo '(missing)')"
 done
+
+# The uninstall, silent and waited for: uninst.exe ends with the uninstaller's exit code.
+echo "uninstalling silently under Wine: \"$target\\uninst.exe\" -hp"
+temp_before=$(kit_temp_entries)
+wine_run -l zh_CN.UTF-8 -t 180 "$root/uninst.exe" -hp
+echo "exit code: $WINE_EXIT (0 = everything removed)"
+[ "$WINE_EXIT" = 0 ] || wine_fail "the demo uninstall failed"
+if [ -e "$root" ]; then
+  echo "left in $target:"
+  (cd "$root" && find . | sort | sed 's|^\.|  |')
+else
+  echo "$target is gone"
+fi
+mapfile -t links < <(find "$users" -name '*.lnk' ! -path '*/Public/*' | sort)
+echo "shortcuts left: ${#links[@]}"
+if wine_reg_key_exists "$uninst"; then echo "registry: $uninst is still there"; else echo "registry: $uninst is gone"; fi
+left=0
+for name in '' 安装目录 启动次数 标记; do
+  wine_reg_get "$items" "$name" >/dev/null && left=$((left + 1))
+done
+echo "registry: $left of the demo's 4 flagged values left in $items"
+if [ "$temp_before" = "$(kit_temp_entries)" ]; then
+  echo "the temporary folder is as it was before the uninstall"
+else
+  echo "the temporary folder changed: $(diff <(echo "$temp_before") <(kit_temp_entries) | sed -n 's/^> //p' | tr '\n' ' ')"
+fi

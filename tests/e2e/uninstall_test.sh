@@ -144,6 +144,7 @@ page_x() { echo $((50 - 5 + $1)); }
 page_y() { echo $((50 + 282 + $1)); }
 locale=zh_CN.UTF-8
 wine_new_prefix uninstall-wizard
+_wine_start_xvfb
 install "$locale"
 temp_before=$(kit_temp_entries)
 (
@@ -172,6 +173,7 @@ echo "ok: [wizard] uninstall by clicks, completion page, exit 0 (screenshots: $s
 
 # uninst.dat deleted by hand: the launcher's message, exit 7, nothing removed.
 wine_new_prefix uninstall-nodata
+_wine_start_xvfb
 install "$locale"
 rm "$target/uninst.dat"
 (
