@@ -34,7 +34,8 @@ echo "installed into $target:"
 (cd "$root" && find . -type f | sort | while read -r f; do
   printf '  %-40s %8d bytes\n' "$target${f#.}" "$(stat -c %s "$f")"
 done) | sed 's|/|\\|g'
-diff -r "$demo/payload" "$root" >/dev/null && echo "every file is byte-identical to examples/demo/payload"
+diff -r -x uninst.exe -x uninst.dat "$demo/payload" "$root" >/dev/null &&
+  echo "every file is byte-identical to examples/demo/payload (besides uninst.exe and uninst.dat)"
 
 # The shortcuts, read back through the shell-link interface.
 users=$(wine_path 'C:\users')

@@ -248,6 +248,12 @@ class Processes {
   virtual ProcessResult shell_execute(const std::string& file, const std::string& parameters,
                                       const std::string& directory, const std::string& verb,
                                       ShowWindow show, bool wait) = 0;
+  // Starts a hidden helper of the system that removes the folder `tree` with everything in it
+  // once this process has ended (a running program cannot delete its own file), and then
+  // `parent` when that is empty. False when no helper could be started.
+  virtual bool remove_after_exit(const std::string& tree, const std::string& parent) {
+    return false;
+  }
 };
 
 // ---------------------------------------------------------------- shell

@@ -93,22 +93,30 @@ void remove_launcher_and_empty_folders(platform::FileSystem& files, const std::s
   if (is_empty_directory(files, dir)) files.remove_directory(dir);
 }
 
-// The work directory without the running program's own file, which Windows does not let a
-// running program delete: that file and the folders above it up to temp + "Uninstall" go when
-// the system next starts (when this process may ask for it), else the next launcher run clears
-// the work directory before it copies the uninstaller again.
-void remove_work_directory(platform::FileSystem& files, const std::string& work_dir,
+// The work directory. Windows does not let a running program delete its own file: a helper of
+// the system removes that file, the work directory and the folder above it once this process
+// has ended; without the helper they go when the system next starts (when this process may ask
+// for it), else the next launcher run clears the work directory before it copies again.
+void remove_work_directory(platform::Platform& platform, const std::string& work_dir,
                            const std::string& own_path) {
+  platform::FileSystem& files = platform.files;
   delete_directory_tree(files, work_dir);
   const std::string dir = without_trailing_backslash(work_dir);
+  const std::string parent = dir.substr(0, dir.find_last_of('\\'));
+  if (!files.exists(dir)) {
+    if (files.list_directory(parent).empty()) files.remove_directory(parent);
+    return;
+  }
+  // What stays is this program's own file: a helper of the system removes it, the work
+  // directory and temp + "Uninstall" (when empty) once this process has ended.
+  if (platform.processes.remove_after_exit(dir, parent)) return;
   const auto slash = own_path.find_last_of('\\');
   if (slash != std::string::npos && same_path_ascii(own_path.substr(0, slash), dir) &&
       files.exists(own_path)) {
     files.remove_now_or_at_restart(own_path);
   }
-  if (files.exists(dir)) files.remove_now_or_at_restart(dir);
+  files.remove_now_or_at_restart(dir);
   // temp + "Uninstall" goes too when nothing but this work directory is (or was) in it.
-  const std::string parent = dir.substr(0, dir.find_last_of('\\'));
   const auto entries = files.list_directory(parent);
   if (entries.empty() ||
       (entries.size() == 1 && same_path_ascii(parent + "\\" + entries[0].name, dir))) {
@@ -169,7 +177,7 @@ void MainForm::exit_uninstaller(int exit_code) {
   }
   const std::string temp = files.temp_folder();
   if (is_uninstaller_work_dir(temp, state_.run_dir)) {
-    remove_work_directory(files, state_.run_dir, own_path);
+    remove_work_directory(platform_, state_.run_dir, own_path);
   }
   // An empty or path-like product name would name the temporary folder itself or a folder
   // outside it.

@@ -32,4 +32,10 @@ expect '(default)              演示程序 1.0'
 expect 'C:\Program Files\演示程序'
 expect '启动次数           3'
 expect 'hex:4a,45,56,00'
-echo "demo project: built and installed as before"
+expect 'exit code: 0 (0 = everything removed)'
+expect 'C:\Program Files\演示程序 is gone'
+expect 'shortcuts left: 0'
+expect 'Uninstall\演示程序 is gone'
+expect "0 of the demo's 4 flagged values left"
+expect 'the temporary folder is as it was before the uninstall'
+echo "demo project: built and installed as before, and uninstalled without a trace"

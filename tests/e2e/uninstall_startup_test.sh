@@ -70,7 +70,7 @@ for locale in C zh_CN.UTF-8; do
   prepare
   rm "$(wine_path 'C:\App')/uninst.dat"
   wine_run -l "$locale" -t 60 "$(copy_path)" 'C:\App' "$W" 卸载 -hp
-  [ "$WINE_EXIT" = 7 ] || wine_fail "[$locale] missing uninst.dat: exit code $WINE_EXIT, expected 7"
+  [ "$WINE_EXIT" = 7 ] || { cat "$WINE_ERR" >&2; wine_fail "[$locale] missing uninst.dat: exit code $WINE_EXIT, expected 7"; }
   [ -f "$(wine_path 'C:\App')/a.txt" ] || wine_fail "[$locale] removed a file without its data"
   echo "ok: [$locale] missing uninst.dat ends silently with 7"
 done

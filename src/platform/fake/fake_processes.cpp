@@ -40,4 +40,9 @@ ProcessResult FakeProcesses::shell_execute(const std::string& file, const std::s
   return answer(call);
 }
 
+bool FakeProcesses::remove_after_exit(const std::string& tree, const std::string& parent) {
+  removals_after_exit.emplace_back(tree, parent);
+  return remover_starts;
+}
+
 }  // namespace jev::platform::fake

@@ -30,8 +30,12 @@ class FakeProcesses : public Processes {
   ProcessResult shell_execute(const std::string& file, const std::string& parameters,
                               const std::string& directory, const std::string& verb,
                               ShowWindow show, bool wait) override;
+  // Records the request; starts nothing. Answers `remover_starts`.
+  bool remove_after_exit(const std::string& tree, const std::string& parent) override;
 
   std::vector<ProcessCall> calls;
+  bool remover_starts = false;
+  std::vector<std::pair<std::string, std::string>> removals_after_exit;
   // Used first when set; otherwise the next queued result; otherwise success with code 0.
   std::function<ProcessResult(const ProcessCall&)> handler;
   std::deque<ProcessResult> results;

@@ -88,4 +88,39 @@ ProcessResult Win32Processes::shell_execute(const std::string& file, const std::
   return result;
 }
 
+// The helper is the system's command interpreter, started by its full path from the system
+// folder (never found through the search path, since this process may run with administrator
+// rights from the temporary folder). The folders reach it through two environment variables,
+// quoted in a fixed command text: a path holds no quote character, and the interpreter does
+// not expand the value of a variable a second time, so no folder name can change the command.
+// It waits about two seconds, which the ending process needs, and tries once more after five.
+bool Win32Processes::remove_after_exit(const std::string& tree, const std::string& parent) {
+  wchar_t system_dir[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system_dir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || tree.empty()) return false;
+  if (!::SetEnvironmentVariableW(L"JEV_REMOVE_TREE", wide(tree).c_str()) ||
+      !::SetEnvironmentVariableW(L"JEV_REMOVE_PARENT", wide(parent).c_str())) {
+    return false;
+  }
+  const std::wstring program = std::wstring(system_dir) + L"\\cmd.exe";
+  // Everything behind "if exist" belongs to it: the second try runs only when needed.
+  std::wstring command =
+      L"\"" + program +
+      L"\" /d /q /v:off /c ping -n 3 127.0.0.1 >nul & rd /s /q \"%JEV_REMOVE_TREE%\" 2>nul & "
+      L"rd \"%JEV_REMOVE_PARENT%\" 2>nul & if exist \"%JEV_REMOVE_TREE%\" ping -n 6 127.0.0.1 "
+      L">nul & rd /s /q \"%JEV_REMOVE_TREE%\" 2>nul & rd \"%JEV_REMOVE_PARENT%\" 2>nul";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, system_dir, &startup, &process)) {
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return true;
+}
+
 }  // namespace jev::platform::win32

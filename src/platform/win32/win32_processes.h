@@ -13,6 +13,7 @@ class Win32Processes : public Processes {
   ProcessResult shell_execute(const std::string& file, const std::string& parameters,
                               const std::string& directory, const std::string& verb,
                               ShowWindow show, bool wait) override;
+  bool remove_after_exit(const std::string& tree, const std::string& parent) override;
 };
 
 // Waits for a process handle to be signalled while dispatching this thread's messages, then

@@ -83,6 +83,17 @@ TEST_F(EndOfUninstallTest, ReportsWaitsThenRemovesLauncherEmptyFoldersWorkAndCon
   EXPECT_EQ(fake.system.reported_code, 8);
 }
 
+TEST_F(EndOfUninstallTest, TheSystemsHelperRemovesTheRunningFileAndItsFoldersAfterTheEnd) {
+  fake.processes.remover_starts = true;
+  exit_now();
+  using Removal = std::pair<std::string, std::string>;
+  EXPECT_EQ(fake.processes.removals_after_exit,
+            (std::vector<Removal>{{work, temp() + "Uninstall"}}));
+  EXPECT_TRUE(fake.files.at_restart.empty()) << "nothing is left for the next system start";
+  EXPECT_TRUE(fake.files.exists(state.own_path)) << "the helper's part";
+  EXPECT_FALSE(fake.files.exists(work + "\\uninst.ini"));
+}
+
 TEST_F(EndOfUninstallTest, WithoutLauncherOrLockTheSameGoesAtOnce) {
   fake.system.linked_to_launcher = false;
   fake.files.lock(state.own_path, false);  // a system that deletes a running image (Wine)
