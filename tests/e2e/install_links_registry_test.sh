@@ -39,12 +39,8 @@ kit_config "$work/config" '木鱼软件名称=演示程序' '软件版本=2.5' '
 for name in Desktop MenuDir QuickLaunch InstallPath AC; do printf '[%%%s%%]\r\n数据=\r\n' "$name"; done |
   iconv -f UTF-8 -t GBK >"$work/config/variable.ini"
 
-# JEVREG.db: the registry items as keyed records, stored packed by the package builder.
-python3 - "$work/jevreg.plain" <<'PY'
-import sys
-def gbk(text): return text.encode('gbk')
-def record(key, value):
-    return gbk(key) + b'\x01' + (value or b'\x01\x02\x03') + gbk(key) + b'end'
+# JEVREG.db: the registry items as keyed records.
+kit_jevreg "$work/config" <<'PY'
 reg_file = gbk('REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\JevE2E\\Imported]\r\n'
                '"Dir"="QFT(%InstallPath%)\\\\程序"\r\n"Flag"=dword:00000007\r\n')
 items = [
@@ -60,15 +56,7 @@ items = [
     ('HKCU\\Software\\JevE2E', 'REG_SZ', b'x', '真', 'Rootless', ''),
     ('HKEY_CURRENT_USER\\Software\\JevE2E', 'REG_QWORD', b'1', '真', 'Typeless', ''),
 ]
-out = record('num', str(len(items)).encode())
-for i, (path, kind, data, off, name, view) in enumerate(items, 1):
-    n = str(i)
-    out += record('REGpath' + n, gbk(path)) + record('REGtype' + n, gbk(kind))
-    out += record('REGdata' + n, data) + record('REGoff' + n, gbk(off))
-    out += record('REGname' + n, gbk(name)) + record('REGws' + n, gbk(view))
-open(sys.argv[1], 'wb').write(out)
 PY
-"$KIT_PACK" store jevreg "$work/jevreg.plain" "$work/config/JEVREG.db" || wine_fail "pack store jevreg failed"
 kit_pack "$work/payload" "$work/config" "$work/setup.exe"
 expected_kib=$(find "$work/payload" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')
 

@@ -14,7 +14,6 @@ source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
 wine_require xvfb
 kit_require
 command -v xdotool >/dev/null || wine_fail "xdotool missing (install xdotool)"
-command -v python3 >/dev/null || wine_fail "python3 not found"
 shots=$JEV_ROOT/build/e2e-shots/uninstall
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-uninstall.XXXXXX")
@@ -47,25 +46,13 @@ for name in Desktop MenuDir InstallPath; do printf '[%%%s%%]\r\n数据=\r\n' "$n
   iconv -f UTF-8 -t GBK >"$work/config/variable.ini"
 
 # JEVREG.db: two flagged items (one in the 64-bit view), one that stays.
-python3 - "$work/jevreg.plain" <<'PY'
-import sys
-def gbk(text): return text.encode('gbk')
-def record(key, value):
-    return gbk(key) + b'\x01' + (value or b'\x01\x02\x03') + gbk(key) + b'end'
+kit_jevreg "$work/config" <<'PY'
 items = [
     ('HKEY_CURRENT_USER\\Software\\JevUninst\\程序', 'REG_SZ', gbk('%InstallPath%'), '真', '路径', ''),
     ('HKEY_LOCAL_MACHINE\\SOFTWARE\\JevUninst', 'REG_DWORD', b'5', '真', 'Wide', '64'),
     ('HKEY_CURRENT_USER\\Software\\JevUninst', 'REG_SZ', b'stays', '', 'Keep', ''),
 ]
-out = record('num', str(len(items)).encode())
-for i, (path, kind, data, off, name, view) in enumerate(items, 1):
-    n = str(i)
-    out += record('REGpath' + n, gbk(path)) + record('REGtype' + n, gbk(kind))
-    out += record('REGdata' + n, data) + record('REGoff' + n, gbk(off))
-    out += record('REGname' + n, gbk(name)) + record('REGws' + n, gbk(view))
-open(sys.argv[1], 'wb').write(out)
 PY
-"$KIT_PACK" store jevreg "$work/jevreg.plain" "$work/config/JEVREG.db" || wine_fail "pack store jevreg failed"
 kit_pack "$work/payload" "$work/config" "$work/setup.exe"
 
 uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\卸载测试'

@@ -1,6 +1,8 @@
 // The single-value fields of the project file and where each lives in data.ini.
 #include "project_fields.h"
 
+#include "uninstall/uninstall_settings.h"
+
 #include "config/config_texts.h"
 #include "install/install_texts.h"
 
@@ -14,7 +16,9 @@ const std::vector<ScalarField>& scalar_fields() {
                                                          {"direct", in::k_mode_direct},
                                                          {"background", in::k_mode_background}};
   static const std::vector<FieldChoice> uninstall_modes = {
-      {"normal", ""}, {"direct", k_uninstall_direct}, {"background", k_uninstall_background}};
+      {"normal", ""},
+      {"direct", uninstall::k_mode_direct_uninstall},
+      {"background", uninstall::k_mode_background_uninstall}};
   static const std::vector<FieldChoice> path_hints = {
       {"never", ""}, {"previous", "s"}, {"always", "e"}, {"always", in::k_fullwidth_bang}};
   static const std::vector<ScalarField> fields = {

@@ -15,10 +15,6 @@ inline constexpr std::string_view k_key_show_disk_space =
 inline constexpr std::string_view k_key_unpacked_size = "\xD1\xB9\xCB\xF5\xD4\xAD\xB4\xF3\xD0\xA1";
 // 假
 inline constexpr std::string_view k_false_text = "\xBC\xD9";
-// 直接卸载
-inline constexpr std::string_view k_uninstall_direct = "\xD6\xB1\xBD\xD3\xD0\xB6\xD4\xD8";
-// 后台卸载
-inline constexpr std::string_view k_uninstall_background = "\xBA\xF3\xCC\xA8\xD0\xB6\xD4\xD8";
 // Keys of section ml: Chinese characters refused in the install path, required entry, hint.
 inline constexpr std::string_view k_key_ml_no_chinese = "ch";
 inline constexpr std::string_view k_key_ml_required = "zwj";

@@ -17,6 +17,7 @@
 #include "common/codepage.h"
 #include "common/des_text.h"
 #include "common/digest.h"
+#include "common/gbk_text.h"
 #include "common/keyed_record.h"
 #include "common/packed_data.h"
 #include "common/text_rules.h"
@@ -41,16 +42,6 @@ const char* const k_roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY
 
 bool is_absolute_windows_path(std::string_view path) {
   return (path.size() >= 2 && path[1] == ':') || path.starts_with('\\') || path.starts_with('/');
-}
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos;
-       start = at + from.size()) {
-    out.append(text.substr(start, at - start)).append(to);
-  }
-  return out.append(text.substr(start));
 }
 
 std::string crlf(const std::string& text) {
@@ -230,7 +221,9 @@ class Reader {
   }
   std::string bool_text(bool value) { return value ? in::k_true : std::string(k_false_text); }
   // A command as the publisher writes it: real double quotes, stored as "**".
-  std::string command_text(const std::string& command) { return replace_all(command, "\"", "**"); }
+  std::string command_text(const std::string& command) {
+    return common::replace_all_bytes(command, "\"", "**");
+  }
 
   void read_scalars(const toml::table& root);
   void read_specials(const toml::table& root);
@@ -480,7 +473,7 @@ void Reader::read_shortcuts(const toml::table& root) {
         problem(node, where + "a location cannot hold ','");
       }
       // A full-width comma inside a folder name is written as %AC%.
-      stored = replace_all(stored, in::k_fullwidth_comma, cf::k_var_ac);
+      stored = common::replace_all_bytes(stored, in::k_fullwidth_comma, cf::k_var_ac);
       locations += (locations.empty() ? "" : in::k_fullwidth_comma) + stored;
     }
     if (locations.empty()) problem(t, where + "locations must name at least one folder");

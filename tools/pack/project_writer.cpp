@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/des_text.h"
+#include "common/gbk_text.h"
 #include "common/keyed_record.h"
 #include "common/packed_data.h"
 #include "common/split_text.h"
@@ -30,16 +31,6 @@ namespace {
 
 namespace in = jev::install;
 namespace cf = jev::config;
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos;
-       start = at + from.size()) {
-    out.append(text.substr(start, at - start)).append(to);
-  }
-  return out.append(text.substr(start));
-}
 
 // A TOML string: literal when it can be, else basic with escapes.
 std::string quoted(const std::string& utf8) {
@@ -286,8 +277,8 @@ void Writer::finish_options() {
     line("\n[[finish.option]]");
     current_.clear();
     line("caption = " + q(value(s, std::string(cf::k_key_list_caption) + n)));
-    line("command = " +
-         q(replace_all(value(s, std::string(cf::k_key_list_program) + n), "**", "\"")));
+    line("command = " + q(common::replace_all_bytes(
+                            value(s, std::string(cf::k_key_list_program) + n), "**", "\"")));
     line(std::string("visible = ") +
          (common::is_true_text(value(s, std::string(cf::k_key_list_visible) + n)) ? "true"
                                                                                   : "false"));
@@ -311,8 +302,8 @@ void Writer::shortcuts() {
       line("arguments = " + q(value(s, key(cf::k_key_shortcut_arguments))));
     }
     std::string list;
-    const std::string stored =
-        replace_all(value(s, key(cf::k_key_shortcut_locations)), in::k_fullwidth_comma, ",");
+    const std::string stored = common::replace_all_bytes(
+        value(s, key(cf::k_key_shortcut_locations)), in::k_fullwidth_comma, ",");
     for (const std::string& folder : common::split_text(stored, ",")) {
       list += (list.empty() ? "" : ", ") + q(folder);
     }
@@ -343,7 +334,7 @@ void Writer::runs() {
       };
       line(uninstall ? "\n[[uninstall_run]]" : "\n[[run]]");
       current_.clear();
-      line("command = " + q(replace_all(get(cf::k_key_run_command), "**", "\"")));
+      line("command = " + q(common::replace_all_bytes(get(cf::k_key_run_command), "**", "\"")));
       line(std::string("external = ") + flag(cf::k_key_run_external));
       line(std::string("hidden = ") + flag(cf::k_key_run_hidden));
       line(std::string("wait = ") + flag(cf::k_key_run_wait));

@@ -8,6 +8,9 @@
 #   kit_config DIR KEY=VALUE... writes DIR/data.ini: section 木鱼软件安装配置 with the given
 #                               keys (UTF-8 names and values, converted to GBK); a key of the
 #                               form [Section]key goes to that section
+#   kit_jevreg CONFIG           writes CONFIG/JEVREG.db (stored packed) from the Python code on
+#                               standard input, which sets `items` to a list of registry items
+#                               (path, type, data, remove, name, view); gbk(text) is at hand
 #   kit_pack PAYLOAD CONFIG OUT builds a package with tools/pack (PAYLOAD: directory or .7z)
 #   kit_temp_entries            the entries of the prefix's temporary folder, sorted
 
@@ -60,6 +63,30 @@ kit_config() {
       printf '[%s]\r\n%s' "$section" "${sections[$section]}"
     done
   } | iconv -f UTF-8 -t GBK >"$dir/data.ini"
+}
+
+kit_jevreg() {
+  local dir=$1 plain
+  command -v python3 >/dev/null || wine_fail "python3 not found"
+  plain=$(mktemp "${TMPDIR:-/tmp}/jev-jevreg.XXXXXX")
+  python3 -c '
+import sys
+def gbk(text): return text.encode("gbk")
+def record(key, value):
+    return gbk(key) + b"\x01" + (value or b"\x01\x02\x03") + gbk(key) + b"end"
+scope = {"gbk": gbk}
+exec(sys.stdin.read(), scope)
+items = scope["items"]
+out = record("num", str(len(items)).encode())
+for i, (path, kind, data, off, name, view) in enumerate(items, 1):
+    n = str(i)
+    out += record("REGpath" + n, gbk(path)) + record("REGtype" + n, gbk(kind))
+    out += record("REGdata" + n, data) + record("REGoff" + n, gbk(off))
+    out += record("REGname" + n, gbk(name)) + record("REGws" + n, gbk(view))
+open(sys.argv[1], "wb").write(out)
+' "$plain" || { rm -f "$plain"; wine_fail "registry items not written"; }
+  "$KIT_PACK" store jevreg "$plain" "$dir/JEVREG.db" || { rm -f "$plain"; wine_fail "pack store jevreg failed"; }
+  rm -f "$plain"
 }
 
 kit_pack() {
