@@ -13,7 +13,7 @@ set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 wine_require xvfb
 
-launcher=$JEV_WIN64_BUILD/src/launcher/uninst.exe
+launcher=$JEV_WIN64_BUILD/src/platform/win32/launcher/uninst.exe
 [ -f "$launcher" ] || wine_fail "$launcher not built (cmake --build build/win64 --target uninst)"
 stub=$(wine_program uninstaller_stub)
 shots=$JEV_ROOT/build/e2e-shots/uninstall_launcher

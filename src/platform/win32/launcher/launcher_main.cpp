@@ -5,9 +5,9 @@
 // blank. It then waits for the result the uninstaller reports through the link of
 // platform/launcher_link.h and ends with it.
 #include "install/exit_codes.h"
-#include "launcher/launcher.h"
-#include "launcher/launcher_resource.h"
 #include "platform/launcher_link.h"
+#include "platform/win32/launcher/launcher.h"
+#include "platform/win32/launcher/launcher_resource.h"
 
 namespace jev::launcher {
 namespace {

@@ -1,6 +1,6 @@
 // Text building for the launcher: a heap buffer of UTF-16 characters and the split of the own
 // command line into arguments as written.
-#include "launcher/launcher.h"
+#include "platform/win32/launcher/launcher.h"
 
 namespace jev::launcher {
 
