@@ -65,6 +65,27 @@ const std::vector<ScalarField>& scalar_fields() {
   return fields;
 }
 
+const std::vector<NamedFile>& picture_fields() {
+  namespace in = jev::install;
+  static const std::vector<NamedFile> fields = {{"page", in::k_file_page_picture},
+                                                {"small", in::k_file_small_picture},
+                                                {"large", in::k_file_large_picture},
+                                                {"installing", in::k_file_installing_picture},
+                                                {"uninstaller_icon", in::k_file_uninstaller_icon},
+                                                {"window_icon", in::k_file_setup_icon}};
+  return fields;
+}
+
+const std::vector<NamedFile>& skin_elements() {
+  namespace in = jev::install;
+  static const std::vector<NamedFile> elements = {{"install_button", in::k_skin_install_button},
+                                                  {"uninstall_button", in::k_skin_uninstall_button},
+                                                  {"finish_button", in::k_skin_finish_button},
+                                                  {"custom_button", in::k_skin_custom_button},
+                                                  {"progress_bar", in::k_skin_progress}};
+  return elements;
+}
+
 const std::vector<std::string_view>& builtin_variables() {
   namespace cf = jev::config;
   static const std::vector<std::string_view> names = {cf::k_var_product_name,

@@ -47,6 +47,16 @@ struct ScalarField {
 // Every single-value field, in the order the writer emits them.
 const std::vector<ScalarField>& scalar_fields();
 
+// A project field that names a file, and what the configuration calls that file or record.
+struct NamedFile {
+  const char* field;
+  const char* stored;
+};
+// [pictures]: the interface pictures and icons, each a file of the configuration directory.
+const std::vector<NamedFile>& picture_fields();
+// [skin]: the skin elements with images, each a record prefix of the skin file.
+const std::vector<NamedFile>& skin_elements();
+
 // The built-in variables (percent signs included), whose values the program finds itself.
 const std::vector<std::string_view>& builtin_variables();
 bool is_builtin_variable(std::string_view name);

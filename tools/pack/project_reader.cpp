@@ -869,16 +869,9 @@ std::string Reader::info_layout(const toml::node* node, const std::string& what)
 
 void Reader::read_pictures_and_skin(const toml::table& root) {
   if (const toml::table* t = table(root, "pictures")) {
-    const std::pair<const char*, const char*> pictures[] = {
-        {"page", in::k_file_page_picture},
-        {"small", in::k_file_small_picture},
-        {"large", in::k_file_large_picture},
-        {"installing", in::k_file_installing_picture},
-        {"uninstaller_icon", in::k_file_uninstaller_icon},
-        {"window_icon", in::k_file_setup_icon}};
     allow_only(*t, "pictures.",
                {"page", "small", "large", "installing", "uninstaller_icon", "window_icon"});
-    for (const auto& [name, file] : pictures) {
+    for (const auto& [name, file] : picture_fields()) {
       if (auto bytes = side_file(*t, name, std::string("pictures.") + name)) {
         project_.config.files[common::gbk_to_utf8(file)] = *bytes;
       }
@@ -890,13 +883,7 @@ void Reader::read_pictures_and_skin(const toml::table& root) {
         *t, "skin.",
         {"install_button", "uninstall_button", "finish_button", "custom_button", "progress_bar",
          "uninstall_frame", "info_label", "uninstall_info_label", "interface_texts"});
-    const std::pair<const char*, const char*> elements[] = {
-        {"install_button", in::k_skin_install_button},
-        {"uninstall_button", in::k_skin_uninstall_button},
-        {"finish_button", in::k_skin_finish_button},
-        {"custom_button", in::k_skin_custom_button},
-        {"progress_bar", in::k_skin_progress}};
-    for (const auto& [name, element] : elements) {
+    for (const auto& [name, element] : skin_elements()) {
       const std::string what = std::string("skin.") + name;
       auto files = text_list(*t, name, what);
       const std::size_t states = std::string_view(name) == "progress_bar" ? 2 : 3;

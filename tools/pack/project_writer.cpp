@@ -523,27 +523,14 @@ std::string Writer::layout(const std::string& stored) {
 }
 
 void Writer::pictures_and_skin() {
-  const std::pair<const char*, const char*> pictures[] = {
-      {"page", in::k_file_page_picture},
-      {"small", in::k_file_small_picture},
-      {"large", in::k_file_large_picture},
-      {"installing", in::k_file_installing_picture},
-      {"uninstaller_icon", in::k_file_uninstaller_icon},
-      {"window_icon", in::k_file_setup_icon}};
-  for (const auto& [name, stored] : pictures) {
+  for (const auto& [name, stored] : picture_fields()) {
     if (const std::string* bytes = file(stored)) {
       const std::string ext = fs::path(common::gbk_to_utf8(stored)).extension().string();
       field("pictures", name, side(std::string("pictures/") + name + ext, *bytes));
     }
   }
   if (const std::string* skin = file(in::k_file_skin)) {
-    const std::pair<const char*, const char*> elements[] = {
-        {"install_button", in::k_skin_install_button},
-        {"uninstall_button", in::k_skin_uninstall_button},
-        {"finish_button", in::k_skin_finish_button},
-        {"custom_button", in::k_skin_custom_button},
-        {"progress_bar", in::k_skin_progress}};
-    for (const auto& [name, element] : elements) {
+    for (const auto& [name, element] : skin_elements()) {
       std::vector<std::string> states;
       for (int k = 1; k <= 3; ++k) {
         const std::string image = common::get_record_value(*skin, element + std::to_string(k));
