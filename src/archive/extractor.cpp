@@ -11,6 +11,7 @@
 
 #include "archive/extraction_plan.h"
 #include "archive/folder_decoder.h"
+#include "archive/parallel_decoder.h"
 #include "common/codepage.h"
 #include "common/crc32.h"
 #include "common/gbk_text.h"
@@ -78,10 +79,20 @@ class PendingFile {
 class Run {
  public:
   Run(platform::FileSystem& files, Archive& archive, const DecodeContext& context,
-      const ProgressCallback& progress, ExtractResult& result)
-      : files_(files), archive_(archive), context_(context), progress_(progress), result_(result) {}
+      const ProgressCallback& progress, ExtractResult& result, unsigned threads)
+      : files_(files),
+        archive_(archive),
+        context_(context),
+        progress_(progress),
+        result_(result),
+        threads_(threads) {}
 
   void execute(const ExtractionPlan& plan);
+  // Stops and joins the decoding threads, if any.
+  void finish() noexcept {
+    folder_.reset();
+    pipeline_.reset();
+  }
 
  private:
   const FileEntry& entry(const PlannedEntry& planned) const {
@@ -99,6 +110,7 @@ class Run {
   void put_in_place(const PlannedEntry& planned, PendingFile& pending);
   bool copy_data(const PlannedEntry& planned, platform::File& out);
   InStream& folder_at(const FileEntry& file);
+  void start_pipeline(const ExtractionPlan& plan);
   void restore_metadata(const PlannedEntry& planned);
 
   platform::FileSystem& files_;
@@ -109,6 +121,10 @@ class Run {
   std::string destination_;
   std::set<std::string> made_;  // directories known to exist
   std::vector<std::uint8_t> buffer_;
+  unsigned threads_;
+  std::unique_ptr<DecodePipeline> pipeline_;  // decodes ahead when threads_ > 1
+  std::vector<std::size_t> visit_of_;         // per entry of the archive, for the pipeline
+  std::size_t visit_ = 0;
   std::unique_ptr<InStream> folder_;
   std::size_t folder_index_ = 0;
   std::uint64_t folder_pos_ = 0;
@@ -205,8 +221,47 @@ void Run::put_in_place(const PlannedEntry& planned, PendingFile& pending) {
   throw StopRun{};
 }
 
+void Run::start_pipeline(const ExtractionPlan& plan) {
+  // The folders in the order this run reads them, each with the reads copy_data and folder_at
+  // will make, so that the workers decode exactly what is read, in the same reads.
+  std::vector<FolderVisit> visits;
+  std::uint64_t pos = 0;
+  visit_of_.assign(archive_.db.files.size(), 0);
+  const auto add_reads = [&](std::uint64_t count) {
+    for (; count > 0;) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), count));
+      visits.back().reads.push_back(n);
+      count -= n;
+      pos += n;
+    }
+  };
+  for (const PlannedEntry& planned : plan.files) {
+    const FileEntry& file = entry(planned);
+    if (!file.has_stream || file.size == 0) continue;
+    if (visits.empty() || visits.back().folder != file.folder) {
+      visits.push_back({file.folder, {}});
+      pos = 0;
+    }
+    visit_of_[planned.index] = visits.size() - 1;
+    if (pos < file.offset_in_folder) add_reads(file.offset_in_folder - pos);
+    add_reads(file.size);
+  }
+  if (visits.empty()) return;
+  pipeline_ = std::make_unique<DecodePipeline>(archive_, context_, std::move(visits), threads_);
+}
+
 InStream& Run::folder_at(const FileEntry& file) {
-  if (!folder_ || folder_index_ != file.folder) {
+  if (pipeline_) {
+    const std::size_t visit = visit_of_[static_cast<std::size_t>(&file - archive_.db.files.data())];
+    if (!folder_ || visit_ != visit) {
+      folder_.reset();
+      folder_ = pipeline_->open_visit(visit);
+      visit_ = visit;
+      folder_index_ = file.folder;
+      folder_pos_ = 0;
+    }
+  } else if (!folder_ || folder_index_ != file.folder) {
     folder_.reset();
     folder_ = open_folder(*archive_.source, archive_.data_offset(), archive_.db.streams,
                           archive_.pack_offsets, file.folder, context_);
@@ -300,6 +355,7 @@ void Run::execute(const ExtractionPlan& plan) {
     throw StopRun{};
   }
   ensure_directory_chain(destination_);
+  if (threads_ > 1) start_pipeline(plan);
   for (const PlannedEntry& dir : plan.directories) {
     make_parents(dir);
     ensure_directory(dir.path, entry_display_name(entry(dir)));
@@ -325,7 +381,7 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
                       const DecodeContext& context, const ProgressCallback& progress) {
   ExtractResult result;
   const ExtractionPlan plan = make_plan(archive.db, options);
-  Run run(files, archive, context, progress, result);
+  Run run(files, archive, context, progress, result, decode_threads(options.threads));
   try {
     run.execute(plan);
   } catch (const StopRun&) {
@@ -340,6 +396,7 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
     result.failures.push_back({std::string(), ErrorKind::damaged, "unexpected failure", 0});
     result.stopped = true;
   }
+  run.finish();  // no decoding thread outlives the run
   if (progress) {
     try {
       progress(ProgressReport{std::string(), result.bytes_written, plan.total_bytes, true});

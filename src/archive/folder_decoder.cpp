@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/decoders.h"
+#include "archive/lzma_decoder.h"
+
 namespace jev::archive {
 namespace {
 
@@ -16,6 +19,7 @@ struct GraphBuilder {
   const std::vector<std::uint64_t>& pack_offsets;
   const Folder& folder;
   const DecodeContext& context;
+  const CoderReplacement& replace;
   std::vector<bool> used;  // coders already built: a graph that reuses one is damaged
 
   std::unique_ptr<InStream> packed_input(std::size_t position) {
@@ -55,6 +59,9 @@ struct GraphBuilder {
     }
     if (used[c]) throw DecodeError(ErrorKind::damaged, "coder graph has a cycle");
     used[c] = true;
+    if (replace) {
+      if (std::unique_ptr<InStream> stream = replace(c)) return stream;
+    }
     std::vector<std::unique_ptr<InStream>> inputs;
     for (std::uint32_t i = 0; i < coder.num_in_streams; ++i) inputs.push_back(input(in_start + i));
     std::uint32_t out_index = 0;
@@ -92,16 +99,60 @@ std::size_t PackStream::read(std::uint8_t* out, std::size_t count) {
 std::unique_ptr<InStream> open_folder(ArchiveSource& source, std::uint64_t data_offset,
                                       const StreamsInfo& info,
                                       const std::vector<std::uint64_t>& pack_offsets,
-                                      std::size_t index, const DecodeContext& context) {
+                                      std::size_t index, const DecodeContext& context,
+                                      const CoderReplacement& replace) {
   const Folder& folder = info.folders.at(index);
-  GraphBuilder builder{source,
-                       data_offset,
-                       info,
-                       pack_offsets,
-                       folder,
-                       context,
-                       std::vector<bool>(folder.coders.size())};
+  GraphBuilder builder{source, data_offset, info,    pack_offsets,
+                       folder, context,     replace, std::vector<bool>(folder.coders.size())};
   return builder.output(folder.main_out_stream);
+}
+
+std::optional<SplittableCoder> splittable_lzma2(const StreamsInfo& info, std::size_t index) {
+  const Folder& folder = info.folders.at(index);
+  // From the folder's output down the first input of each coder, through filters only.
+  std::uint32_t out_index = folder.main_out_stream;
+  for (std::size_t depth = 0; depth < folder.coders.size(); ++depth) {
+    std::uint32_t in_start = 0, out_start = 0;
+    std::size_t c = 0;
+    while (c < folder.coders.size() && out_index >= out_start + folder.coders[c].num_out_streams) {
+      in_start += folder.coders[c].num_in_streams;
+      out_start += folder.coders[c].num_out_streams;
+      ++c;
+    }
+    if (c == folder.coders.size()) return std::nullopt;
+    const CoderSpec& coder = folder.coders[c];
+    if (coder.num_out_streams != 1 || out_index >= folder.unpack_sizes.size()) return std::nullopt;
+    const auto& id = coder.method_id;
+    if (id == method::lzma2) {
+      if (coder.num_in_streams != 1) return std::nullopt;
+      const auto packed =
+          std::find(folder.packed_streams.begin(), folder.packed_streams.end(), in_start);
+      if (packed == folder.packed_streams.end()) return std::nullopt;
+      SplittableCoder result;
+      result.coder = c;
+      result.pack_stream = folder.first_pack_stream +
+                           static_cast<std::size_t>(packed - folder.packed_streams.begin());
+      if (result.pack_stream >= info.pack_sizes.size()) return std::nullopt;
+      result.unpack_size = folder.unpack_sizes[out_index];
+      try {
+        result.window =
+            lzma_window_size(lzma2_dictionary_size(coder.properties), result.unpack_size);
+      } catch (const DecodeError&) {
+        return std::nullopt;  // the graph's own decoder reports it
+      }
+      return result;
+    }
+    const bool filter = id == method::bcj2 || id == method::delta || id == method::arm64 ||
+                        id == method::bcj_x86 || id == method::arm || id == method::armt ||
+                        method_name(id) == "BCJ" || method_name(id) == "ARM" ||
+                        method_name(id) == "ARMT";
+    if (!filter || coder.num_in_streams == 0) return std::nullopt;
+    const auto bound = std::find_if(folder.bind_pairs.begin(), folder.bind_pairs.end(),
+                                    [&](const BindPair& p) { return p.in_index == in_start; });
+    if (bound == folder.bind_pairs.end()) return std::nullopt;
+    out_index = bound->out_index;
+  }
+  return std::nullopt;
 }
 
 bool folder_is_encrypted(const Folder& folder) {

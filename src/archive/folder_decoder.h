@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "archive/archive_source.h"
 #include "archive/coder.h"
@@ -30,11 +32,25 @@ class PackStream : public InStream {
 // The output stream of folder `index`. `data_offset` is the source offset of the first packed
 // stream base (archive start + 32); `pack_offsets` the offset of each packed stream from the
 // pack position. The source must outlive the stream. Throws DecodeError (unsupported or
-// damaged) when the folder's graph cannot be built.
+// damaged) when the folder's graph cannot be built. `replace`, when given, may supply the
+// output stream of a coder (by index) instead of the decoder built from its inputs.
+using CoderReplacement = std::function<std::unique_ptr<InStream>(std::size_t coder)>;
 std::unique_ptr<InStream> open_folder(ArchiveSource& source, std::uint64_t data_offset,
                                       const StreamsInfo& info,
                                       const std::vector<std::uint64_t>& pack_offsets,
-                                      std::size_t index, const DecodeContext& context);
+                                      std::size_t index, const DecodeContext& context,
+                                      const CoderReplacement& replace = {});
+
+// An LZMA2 coder that reads a packed stream directly and whose output reaches the folder's
+// output through filters that read it in small blocks (BCJ, BCJ2's main input, Delta, ARM...):
+// its stream may be decoded in independent segments.
+struct SplittableCoder {
+  std::size_t coder = 0;
+  std::size_t pack_stream = 0;  // index into StreamsInfo::pack_sizes
+  std::uint64_t unpack_size = 0;
+  std::size_t window = 0;  // of the decoder the graph would build
+};
+std::optional<SplittableCoder> splittable_lzma2(const StreamsInfo& info, std::size_t index);
 
 // True when a coder of the folder is AES (a bad password shows as damaged data or CRC errors).
 bool folder_is_encrypted(const Folder& folder);

@@ -11,6 +11,7 @@
 
 #include "archive/decoders.h"
 #include "archive/input_buffer.h"
+#include "archive/lzma2_segments.h"
 #include "archive/lzma_decoder.h"
 
 namespace jev::archive {
@@ -32,15 +33,27 @@ std::uint64_t dictionary_size(const byte_vector& props) {
 
 class lzma2_stream final : public InStream {
  public:
-  lzma2_stream(std::unique_ptr<InStream> input, std::uint64_t dict_size, std::uint64_t unpack_size)
+  lzma2_stream(std::unique_ptr<InStream> input, std::size_t window, std::uint64_t unpack_size)
       : input_(std::move(input), k_input_size, 0),
         chunk_(k_max_packed_chunk + k_margin),
-        decoder_(lzma_window_size(dict_size, unpack_size)),
+        decoder_(window),
         remaining_(unpack_size) {}
 
   std::size_t read(std::uint8_t* out, std::size_t count) override {
     return read_from_window(decoder_, remaining_, failed_, k_name, out, count,
                             [this](std::size_t want) { decode_step(want); });
+  }
+
+  // Decodes everything, handing out each step's output as read would take it: a read asks
+  // for at most one step's worth, so its steps are these.
+  void run(bool window_grown, const std::function<bool(std::vector<std::uint8_t>&&)>& sink) {
+    if (window_grown) decoder_.reserve_window();
+    while (remaining_ > 0) {
+      decode_step(k_step);
+      std::vector<std::uint8_t> block(decoder_.pending());
+      decoder_.take(block.data(), block.size());
+      if (!sink(std::move(block))) return;
+    }
   }
 
  private:
@@ -138,7 +151,99 @@ std::uint64_t lzma2_dictionary_size(const byte_vector& props) {
 
 std::unique_ptr<InStream> make_lzma2_decoder(std::unique_ptr<InStream> input,
                                              const byte_vector& props, std::uint64_t unpack_size) {
-  return std::make_unique<lzma2_stream>(std::move(input), dictionary_size(props), unpack_size);
+  return std::make_unique<lzma2_stream>(
+      std::move(input), lzma_window_size(dictionary_size(props), unpack_size), unpack_size);
+}
+
+lzma2_segment_scanner::lzma2_segment_scanner(ArchiveSource& source, std::uint64_t offset,
+                                             std::uint64_t packed_size, std::uint64_t unpack_size,
+                                             std::size_t window, std::uint64_t min_size)
+    : source_(source),
+      offset_(offset),
+      packed_size_(packed_size),
+      unpack_size_(unpack_size),
+      window_(window),
+      min_size_(min_size) {}
+
+bool lzma2_segment_scanner::step(bool& resets_dictionary) {
+  std::uint8_t h[6] = {};
+  const std::uint64_t left = packed_size_ - pos_;
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof h));
+  if (got == 0 || !source_.read_at(offset_ + pos_, h, got)) return false;
+  const unsigned control = h[0];
+  std::uint64_t header = 0, packed = 0, unpacked = 0;
+  if (control == 1 || control == 2) {
+    if (control == 2 && need_ == k_need_dictionary) return false;
+    header = 3;
+    unpacked = ((std::uint64_t{h[1]} << 8) | h[2]) + 1;
+    packed = unpacked;
+    resets_dictionary = control == 1;
+    if (control == 1) need_ = k_need_properties;
+  } else if (control >= 0x80) {
+    if (control < need_) return false;
+    const unsigned reset = (control >> 5) & 3;
+    header = reset >= 2 ? 6 : 5;
+    unpacked = ((std::uint64_t{control} & 0x1F) << 16) + ((std::uint64_t{h[1]} << 8) | h[2]) + 1;
+    packed = ((std::uint64_t{h[3]} << 8) | h[4]) + 1;
+    if (packed < k_range_init_bytes || got < header) return false;
+    if (reset >= 2) {
+      lzma_properties props;
+      if (!parse_lzma_lclppb(h[5], props) || props.lc + props.lp > 4) return false;
+    }
+    resets_dictionary = reset == 3;
+    need_ = 0;
+  } else {
+    return false;  // the end mark before the unpacked size, or an invalid control
+  }
+  if (got < header || header + packed > left || unpacked > unpack_size_ - out_) return false;
+  pos_ += header + packed;
+  out_ += unpacked;
+  // The stream's decoder takes its full window once the output after a reset passes the first
+  // block.
+  since_reset_ = (resets_dictionary ? 0 : since_reset_) + unpacked;
+  if (window_ > lzma_first_window_block() && since_reset_ > lzma_first_window_block())
+    grown_ = true;
+  return true;
+}
+
+std::optional<lzma2_segment> lzma2_segment_scanner::next() {
+  if (done_) return std::nullopt;
+  lzma2_segment segment;
+  segment.packed_begin = pos_;
+  segment.unpacked_begin = out_;
+  segment.window_grown = grown_;
+  while (out_ < unpack_size_) {
+    const std::uint64_t chunk_pos = pos_, chunk_out = out_, chunk_since_reset = since_reset_;
+    const unsigned chunk_need = need_;
+    const bool chunk_grown = grown_;
+    bool resets = false;
+    if (!step(resets)) {
+      // The rest of the stream decodes as one, from this segment's start.
+      done_ = true;
+      segment.packed_end = packed_size_;
+      segment.unpacked_size = unpack_size_ - segment.unpacked_begin;
+      return segment;
+    }
+    if (resets && chunk_out - segment.unpacked_begin >= std::max<std::uint64_t>(min_size_, 1)) {
+      pos_ = chunk_pos;  // this chunk starts the next segment
+      out_ = chunk_out;
+      need_ = chunk_need;
+      since_reset_ = chunk_since_reset;
+      grown_ = chunk_grown;
+      break;
+    }
+  }
+  segment.packed_end = pos_;
+  segment.unpacked_size = out_ - segment.unpacked_begin;
+  done_ = out_ >= unpack_size_;
+  return segment;
+}
+
+void decode_lzma2_segment(std::unique_ptr<InStream> input, const lzma2_segment& segment,
+                          std::size_t window,
+                          const std::function<bool(std::vector<std::uint8_t>&&)>& sink) {
+  lzma2_stream stream(std::move(input), window, segment.unpacked_size);
+  stream.run(segment.window_grown, sink);
 }
 
 }  // namespace jev::archive

@@ -86,6 +86,10 @@ std::size_t lzma_window_size(std::uint64_t dict_size, std::uint64_t unpack_size)
   return static_cast<std::size_t>(wanted);
 }
 
+std::size_t lzma_first_window_block() {
+  return k_first_allocation;
+}
+
 lzma_decoder::lzma_decoder(std::size_t window_size) : win_size_(window_size) {}
 
 void lzma_decoder::set_properties(const lzma_properties& props) {
@@ -134,6 +138,10 @@ void lzma_decoder::grow() {
   if (pos_ > 0) std::memcpy(bigger.get(), win_.get(), pos_);
   win_ = std::move(bigger);
   cap_ = new_cap;
+}
+
+void lzma_decoder::reserve_window() {
+  while (cap_ < win_size_) grow();
 }
 
 std::size_t lzma_decoder::prepare_room() {

@@ -29,6 +29,9 @@ bool parse_lzma_lclppb(std::uint8_t value, lzma_properties& props);
 // Largest window the decoders allocate, in bytes.
 std::size_t max_lzma_window();
 
+// The first allocation of a window larger than it; the rest follows once the output passes it.
+std::size_t lzma_first_window_block();
+
 // The window needed for a dictionary of `dict_size` and an output of `unpack_size` bytes;
 // throws DecodeError(unsupported) above max_lzma_window().
 std::size_t lzma_window_size(std::uint64_t dict_size, std::uint64_t unpack_size);
@@ -56,6 +59,8 @@ class lzma_decoder {
   // Throws DecodeError(damaged) on a distance outside the window.
   stop decode(std::size_t limit, const std::uint8_t*& in, const std::uint8_t* in_check);
 
+  // Allocates the whole window now, as a decoder does once its output passes the first block.
+  void reserve_window();
   // Room to decode into at pos(); grows or wraps the window. Only when pending() is 0.
   std::size_t prepare_room();
   std::size_t pos() const { return pos_; }

@@ -33,6 +33,7 @@ int run_extract(const Arguments& args, bool flat) {
   archive::ExtractOptions options;
   options.destination = common::utf8_to_gbk(parsed->output);
   options.flat = flat;
+  options.threads = parsed->threads;
   for (const std::string& name : parsed->names)
     options.include.push_back(common::utf8_to_gbk(name));
   std::optional<std::string> password;

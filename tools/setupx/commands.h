@@ -30,8 +30,9 @@ struct Command {
 };
 
 inline const Command k_commands[] = {
-    {"x", "x ARCHIVE_OR_PACKAGE -o DIR [-p PASSWORD] [NAMES...]   extract with paths", cmd_extract},
-    {"e", "e ARCHIVE_OR_PACKAGE -o DIR [-p PASSWORD] [NAMES...]   extract without paths",
+    {"x", "x ARCHIVE_OR_PACKAGE -o DIR [-p PASSWORD] [-mmt=N] [NAMES...]   extract with paths",
+     cmd_extract},
+    {"e", "e ARCHIVE_OR_PACKAGE -o DIR [-p PASSWORD] [-mmt=N] [NAMES...]   extract without paths",
      cmd_extract_flat},
     {"l", "l ARCHIVE_OR_PACKAGE [-p PASSWORD]                     list names, sizes, methods, CRCs",
      cmd_list},

@@ -1,0 +1,340 @@
+// The decode-ahead pipeline: units of work in reading order, a few workers, bounded buffers.
+#include "archive/parallel_decoder.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "archive/folder_decoder.h"
+#include "archive/lzma2_segments.h"
+
+namespace jev::archive {
+namespace {
+
+constexpr unsigned k_max_default_threads = 4;
+// LZMA2 resets closer together than this are decoded as one unit.
+constexpr std::uint64_t k_min_segment = std::uint64_t{4} << 20;
+// Units started ahead of the one being read, per thread.
+constexpr std::size_t k_units_ahead_per_thread = 8;
+
+// An archive source shared by the workers and the calling thread.
+class LockedSource : public ArchiveSource {
+ public:
+  explicit LockedSource(ArchiveSource& inner) : inner_(inner) {}
+  std::uint64_t size() const override { return inner_.size(); }
+  bool read_at(std::uint64_t offset, void* out, std::size_t count) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inner_.read_at(offset, out, count);
+  }
+
+ private:
+  ArchiveSource& inner_;
+  std::mutex mutex_;
+};
+
+// One unit: a whole visit read in its series of reads, or one segment of an LZMA2 stream.
+struct Job {
+  std::size_t index = 0;  // position in the pipeline's order
+  std::size_t visit = 0;
+  bool last = false;  // the visit's last unit
+  bool segment = false;
+  lzma2_segment part;
+  std::uint64_t packed_offset = 0;  // source offset of the LZMA2 stream
+  std::size_t window = 0;
+  // Guarded by the pipeline's mutex.
+  std::deque<std::vector<std::uint8_t>> blocks;
+  std::size_t front_used = 0;
+  std::size_t buffered = 0;
+  bool started = false;
+  bool finished = false;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+unsigned decode_threads(unsigned requested) {
+  if (requested > 0) return requested;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, k_max_default_threads);
+}
+
+struct DecodePipeline::State {
+  State(Archive& a, const DecodeContext& c, std::vector<FolderVisit> v, unsigned t)
+      : archive(a), locked(*a.source), context(c), visits(std::move(v)), threads(t) {}
+
+  ~State() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
+
+  Job& job_at(std::size_t index) { return *jobs[index - base]; }
+
+  // Appends the next unit in reading order; false when there is none. Under the mutex.
+  bool create_job() {
+    if (next_visit < min_visit) {
+      next_visit = min_visit;
+      scanner.reset();
+      split.reset();
+    }
+    if (next_visit >= visits.size()) return false;
+    const StreamsInfo& info = archive.db.streams;
+    auto job = std::make_shared<Job>();
+    job->index = base + jobs.size();
+    job->visit = next_visit;
+    if (!scanner) {
+      split = splittable_lzma2(info, visits[next_visit].folder);
+      if (split) {
+        const std::uint64_t offset =
+            archive.data_offset() + archive.pack_offsets.at(split->pack_stream);
+        scanner = std::make_unique<lzma2_segment_scanner>(
+            locked, offset, info.pack_sizes.at(split->pack_stream), split->unpack_size,
+            split->window, k_min_segment);
+      }
+    }
+    if (scanner) {
+      const std::optional<lzma2_segment> part = scanner->next();
+      job->segment = true;
+      job->part = part.value_or(lzma2_segment{});
+      job->packed_offset = archive.data_offset() + archive.pack_offsets.at(split->pack_stream);
+      job->window = split->window;
+      job->last = !part || scanner->finished();
+    } else {
+      job->last = true;
+    }
+    if (job->last) {
+      scanner.reset();
+      split.reset();
+      ++next_visit;
+    }
+    jobs.push_back(std::move(job));
+    return true;
+  }
+
+  // Drops the units before `index` and makes `index` the one being read. Under the mutex.
+  void advance_to(std::size_t index) {
+    if (index <= current) return;
+    current = index;
+    while (!jobs.empty() && base < current) {
+      jobs.pop_front();
+      ++base;
+    }
+    ahead_bytes = 0;
+    for (std::size_t i = 1; i < jobs.size(); ++i) ahead_bytes += jobs[i]->buffered;
+    changed.notify_all();
+  }
+
+  // Makes sure the unit `index` exists; false when there is none. Under the mutex.
+  bool ensure_job(std::size_t index) {
+    while (index >= base + jobs.size()) {
+      if (!create_job()) return false;
+    }
+    return true;
+  }
+
+  void worker() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      std::shared_ptr<Job> job;
+      try {
+        changed.wait(lock, [&] { return stopping || startable(); });
+        if (stopping) break;
+        job = jobs[next_start - base];
+        ++next_start;
+      } catch (...) {
+        break;  // the calling thread meets the same failure when it creates the unit
+      }
+      job->started = true;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        run(*job);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      job->finished = true;
+      job->error = error;
+      changed.notify_all();
+    }
+    --alive;
+    changed.notify_all();
+  }
+
+  // True when a worker may start the unit at next_start (created on the way). Under the mutex.
+  bool startable() {
+    if (next_start < current) next_start = current;
+    if (next_start >= current + threads * k_units_ahead_per_thread) return false;
+    return ensure_job(next_start);
+  }
+
+  // Adds one block of a unit's output once the budget allows; false when the unit was dropped.
+  bool push(Job& job, std::vector<std::uint8_t>&& block) {
+    if (block.empty()) return true;
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] {
+      if (stopping || job.index < current) return true;
+      return job.index == current ? job.buffered < k_current_budget : ahead_bytes < k_ahead_budget;
+    });
+    if (stopping || job.index < current) return false;
+    job.buffered += block.size();
+    if (job.index > current) ahead_bytes += block.size();
+    job.blocks.push_back(std::move(block));
+    changed.notify_all();
+    return true;
+  }
+
+  void run(Job& job) {
+    const auto sink = [&](std::vector<std::uint8_t>&& block) {
+      return push(job, std::move(block));
+    };
+    if (job.segment) {
+      auto input = std::make_unique<PackStream>(locked, job.packed_offset + job.part.packed_begin,
+                                                job.part.packed_end - job.part.packed_begin);
+      decode_lzma2_segment(std::move(input), job.part, job.window, sink);
+      return;
+    }
+    const FolderVisit& visit = visits[job.visit];
+    const std::unique_ptr<InStream> stream =
+        open_folder(locked, archive.data_offset(), archive.db.streams, archive.pack_offsets,
+                    visit.folder, context);
+    for (const std::size_t size : visit.reads) {
+      std::vector<std::uint8_t> block(size);
+      read_exact(*stream, block.data(), size);
+      if (!sink(std::move(block))) return;
+    }
+  }
+
+  // The calling thread's read of the units of visit `visit`, from the current one on.
+  std::size_t read(std::size_t visit, std::uint8_t* out, std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    std::size_t done = 0;
+    while (done < count) {
+      if (!ensure_job(current)) break;
+      Job& job = job_at(current);
+      if (job.visit != visit) break;
+      if (!job.blocks.empty()) {
+        std::vector<std::uint8_t>& block = job.blocks.front();
+        const std::size_t n = std::min(count - done, block.size() - job.front_used);
+        std::memcpy(out + done, block.data() + job.front_used, n);
+        done += n;
+        job.front_used += n;
+        job.buffered -= n;
+        if (job.front_used == block.size()) {
+          job.blocks.pop_front();
+          job.front_used = 0;
+          changed.notify_all();
+        }
+        continue;
+      }
+      if (job.finished) {
+        // The bytes of this read go with the failure, as they would without the pipeline.
+        if (job.error) std::rethrow_exception(job.error);
+        if (job.last) break;
+        advance_to(current + 1);
+        continue;
+      }
+      if (!job.started && alive == 0)
+        throw DecodeError(ErrorKind::damaged, "the decoding threads could not run");
+      changed.wait(lock);
+    }
+    if (done < count && done > 0) changed.notify_all();
+    return done;
+  }
+
+  Archive& archive;
+  LockedSource locked;
+  const DecodeContext& context;
+  std::vector<FolderVisit> visits;
+  std::size_t threads;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<Job>> jobs;  // jobs.front() has index `base`
+  std::size_t base = 0;
+  std::size_t current = 0;      // the unit being read
+  std::size_t next_start = 0;   // the next unit for a worker
+  std::size_t ahead_bytes = 0;  // buffered by the units after the current one
+  std::size_t next_visit = 0;   // whose units are created next
+  std::size_t min_visit = 0;    // earlier visits are dropped
+  std::optional<SplittableCoder> split;
+  std::unique_ptr<lzma2_segment_scanner> scanner;
+  bool stopping = false;
+  std::size_t alive = 0;
+  std::vector<std::thread> workers;
+};
+
+namespace {
+
+class VisitStream : public InStream {
+ public:
+  VisitStream(DecodePipeline::State& state, std::size_t visit) : state_(state), visit_(visit) {}
+  std::size_t read(std::uint8_t* out, std::size_t count) override {
+    return state_.read(visit_, out, count);
+  }
+
+ private:
+  DecodePipeline::State& state_;
+  std::size_t visit_;
+};
+
+}  // namespace
+
+DecodePipeline::DecodePipeline(Archive& archive, const DecodeContext& context,
+                               std::vector<FolderVisit> visits, unsigned threads)
+    : state_(std::make_unique<State>(archive, context, std::move(visits), std::max(threads, 1u))) {
+  State& state = *state_;
+  for (unsigned i = 0; i < state.threads; ++i) {
+    try {
+      const std::lock_guard<std::mutex> lock(state.mutex);
+      state.workers.emplace_back([&state] { state.worker(); });
+      ++state.alive;
+    } catch (const std::system_error&) {
+      if (state.workers.empty()) throw;
+      break;  // fewer threads than asked for
+    }
+  }
+}
+
+DecodePipeline::~DecodePipeline() = default;
+
+ArchiveSource& DecodePipeline::source() {
+  return state_->locked;
+}
+
+std::unique_ptr<InStream> DecodePipeline::open_visit(std::size_t visit) {
+  State& state = *state_;
+  std::shared_ptr<Job> first;
+  {
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (visit > state.min_visit) state.min_visit = visit;
+    // Units of visits before this one are no longer read.
+    while (state.ensure_job(state.current) && state.job_at(state.current).visit < visit)
+      state.advance_to(state.current + 1);
+    if (!state.ensure_job(state.current) || state.job_at(state.current).visit != visit)
+      throw DecodeError(ErrorKind::damaged, "folder visited out of order");
+    first = state.jobs[state.current - state.base];
+  }
+  if (!first->segment) return std::make_unique<VisitStream>(state, visit);
+  // The folder's graph runs here, with the LZMA2 stream's output coming from the units.
+  const Archive& archive = state.archive;
+  const std::optional<SplittableCoder> split =
+      splittable_lzma2(archive.db.streams, state.visits[visit].folder);
+  return open_folder(state.locked, archive.data_offset(), archive.db.streams, archive.pack_offsets,
+                     state.visits[visit].folder, state.context,
+                     [&](std::size_t coder) -> std::unique_ptr<InStream> {
+                       if (!split || coder != split->coder) return nullptr;
+                       return std::make_unique<VisitStream>(state, visit);
+                     });
+}
+
+}  // namespace jev::archive

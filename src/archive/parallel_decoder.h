@@ -1,0 +1,62 @@
+// Decoding ahead on a few threads while the calling thread writes. An extraction visits its
+// folders in archive order and reads each one in a known series of reads; the pipeline turns
+// every visit into units of work (the whole visit, or the segments of an LZMA2 stream that
+// resets its dictionary) and decodes them on worker threads, in the order they will be read,
+// into memory. The calling thread reads them back through ordinary streams: the same bytes in
+// the same reads, and a failure thrown by the read that would have met it when decoding
+// in place, after the same bytes.
+//
+// Memory: at most `threads` units decode at once, each with its own decoder (dictionary
+// window and input buffers); decoded bytes waiting to be read are capped at k_ahead_budget for
+// the units ahead of the one being read, and k_current_budget for that one. So the bound is
+// threads x (window + 1 MiB) + 56 MiB, whatever the size of a folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "archive/coder.h"
+
+namespace jev::archive {
+
+inline constexpr std::size_t k_ahead_budget = std::size_t{48} << 20;
+inline constexpr std::size_t k_current_budget = std::size_t{8} << 20;
+
+// The threads an extraction uses for `requested` (0: the cores, at most 4).
+unsigned decode_threads(unsigned requested);
+
+// One folder visit of an extraction: the folder and the sizes of the reads that the writer
+// makes of its output, in order (skipped data included).
+struct FolderVisit {
+  std::size_t folder = 0;
+  std::vector<std::size_t> reads;
+};
+
+class DecodePipeline {
+ public:
+  // Starts `threads` workers (at least 1). The archive must outlive the pipeline; from now on
+  // its source is read only through the pipeline's locked view (source()).
+  DecodePipeline(Archive& archive, const DecodeContext& context, std::vector<FolderVisit> visits,
+                 unsigned threads);
+  // Stops the workers and waits for them.
+  ~DecodePipeline();
+  DecodePipeline(const DecodePipeline&) = delete;
+  DecodePipeline& operator=(const DecodePipeline&) = delete;
+
+  // The output stream of visit `visit` (visits are opened in increasing order; skipped ones
+  // are dropped). Throws DecodeError where opening the folder would.
+  std::unique_ptr<InStream> open_visit(std::size_t visit);
+
+  // The archive source behind a lock, for the calling thread's own reads.
+  ArchiveSource& source();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace jev::archive
