@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned k_max_default_threads = 4;
 // LZMA2 resets closer together than this are decoded as one unit.
-constexpr std::uint64_t k_min_segment = std::uint64_t{4} << 20;
+constexpr std::uint64_t k_min_segment = std::uint64_t{1} << 20;
 // Units started ahead of the one being read, per thread.
 constexpr std::size_t k_units_ahead_per_thread = 8;
 
