@@ -1,16 +1,9 @@
-# Third-party libraries: zlib and libgcrypt on both platforms; GoogleTest, Google Benchmark and
-# liblzma (a test oracle only) on the host.
+# Third-party libraries: zlib on both platforms; libgcrypt, GoogleTest, Google Benchmark and
+# liblzma (a test oracle only) on the host. Windows builds use the system's cryptography.
 find_package(ZLIB REQUIRED)
 
 if(JEV_WINDOWS)
-  # mingw-w64 ships static archives of libgcrypt and libgpg-error.
-  find_library(GCRYPT_LIB NAMES libgcrypt.a gcrypt REQUIRED)
-  find_library(GPGERROR_LIB NAMES libgpg-error.a gpg-error REQUIRED)
-  find_path(GCRYPT_INCLUDE gcrypt.h REQUIRED)
-  add_library(jev_gcrypt INTERFACE)
-  target_include_directories(jev_gcrypt INTERFACE ${GCRYPT_INCLUDE})
-  target_link_libraries(jev_gcrypt INTERFACE ${GCRYPT_LIB} ${GPGERROR_LIB} ws2_32)
-  # zlib statically as well.
+  # zlib statically, like the C++ runtime.
   find_library(ZLIB_STATIC_LIB NAMES libz.a REQUIRED)
   add_library(jev_zlib INTERFACE)
   target_include_directories(jev_zlib INTERFACE ${ZLIB_INCLUDE_DIRS})

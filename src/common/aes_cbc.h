@@ -1,5 +1,8 @@
-// AES-256 in CBC mode, decryption only, through libgcrypt: the cipher of encrypted 7z streams.
-// The decryptor keeps the chaining state, so a stream can be decrypted in successive pieces.
+// AES-256 in CBC mode, decryption only: the cipher of encrypted 7z streams. The decryptor keeps
+// the chaining state, so a stream can be decrypted in successive pieces. The cipher is the
+// system's on Windows (platform/win32/crypto_win32.cpp) and libgcrypt elsewhere
+// (host/crypto_gcrypt.cpp). One decryptor serves one thread at a time; separate decryptors
+// may run on separate threads.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +29,7 @@ class Aes256CbcDecryptor {
   bool decrypt(std::uint8_t* data, std::size_t size);
 
  private:
-  void* handle_ = nullptr;  // gcry_cipher_hd_t
+  void* handle_ = nullptr;  // the backend's key object; null when it could not be made
 };
 
 // One-shot form: decrypts `size` bytes (a multiple of 16) in place.

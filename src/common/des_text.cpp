@@ -1,9 +1,5 @@
-// The DES-ECB encrypted text form, through libgcrypt.
+// The DES-ECB encrypted text form; the cipher itself is the crypto backend's des_ecb.
 #include "common/des_text.h"
-
-#include <gcrypt.h>
-
-#include "common/crypto_init.h"
 
 namespace jev::common {
 namespace {
@@ -11,23 +7,10 @@ namespace {
 constexpr std::size_t k_block = 8;
 constexpr std::size_t k_length_field = 4;
 
-// Runs DES-ECB over `data` (a multiple of 8 bytes) in place; false when the cipher fails.
-bool des_ecb(std::string& data, std::string_view password, bool encrypt) {
-  ensure_crypto_ready();
-  gcry_cipher_hd_t handle = nullptr;
-  if (gcry_cipher_open(&handle, GCRY_CIPHER_DES, GCRY_CIPHER_MODE_ECB, 0) != 0) return false;
-  // Short passwords give keys such as all zero bytes, which DES counts as weak; the file
-  // format uses them all the same.
-  gcry_cipher_ctl(handle, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
-  const DesKey key = des_key_from_password(password);
-  gcry_error_t err = gcry_cipher_setkey(handle, key.data(), key.size());
-  if (err == 0 || gcry_err_code(err) == GPG_ERR_WEAK_KEY) {
-    auto* bytes = reinterpret_cast<unsigned char*>(data.data());
-    err = encrypt ? gcry_cipher_encrypt(handle, bytes, data.size(), nullptr, 0)
-                  : gcry_cipher_decrypt(handle, bytes, data.size(), nullptr, 0);
-  }
-  gcry_cipher_close(handle);
-  return err == 0 || gcry_err_code(err) == GPG_ERR_WEAK_KEY;
+// Runs DES-ECB over `data` (a multiple of 8 bytes) in place with the password's key.
+bool des_ecb_text(std::string& data, std::string_view password, bool encrypt) {
+  return des_ecb(reinterpret_cast<std::uint8_t*>(data.data()), data.size(),
+                 des_key_from_password(password), encrypt);
 }
 
 std::uint32_t read_le32(std::string_view bytes) {
@@ -52,7 +35,7 @@ std::string des_decrypt_text(std::string_view encrypted, std::string_view passwo
   const std::size_t n = encrypted.size();
   if (n == 0 || n % k_block != 0) return {};
   std::string plain(encrypted);
-  if (!des_ecb(plain, password, false)) return {};
+  if (!des_ecb_text(plain, password, false)) return {};
   const std::uint64_t length = read_le32(plain);
   if (length == 0 || length > n - k_length_field || n >= length + 12) return {};
   return plain.substr(k_length_field, static_cast<std::size_t>(length));
@@ -67,7 +50,7 @@ std::string des_encrypt_text(std::string_view data, std::string_view password) {
   for (int i = 0; i < 4; ++i) plain.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
   plain.append(data);
   plain.resize(total, '\0');
-  if (!des_ecb(plain, password, true)) return {};
+  if (!des_ecb_text(plain, password, true)) return {};
   return plain;
 }
 

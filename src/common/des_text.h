@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ namespace jev::common {
 using DesKey = std::array<std::uint8_t, 8>;
 
 DesKey des_key_from_password(std::string_view password);
+
+// Plain DES in ECB mode over `size` bytes in place (a multiple of 8), any key accepted, the weak
+// ones included (short passwords give them). The system's cipher on Windows, libgcrypt
+// elsewhere. False when the size is not a multiple of 8 or the cipher fails; the bytes are
+// then unspecified.
+bool des_ecb(std::uint8_t* data, std::size_t size, const DesKey& key, bool encrypt);
 
 // The data bytes; empty unless the input length n is a positive multiple of 8 and the
 // decrypted L satisfies 0 < L <= n - 4 and n < L + 12.

@@ -1,5 +1,6 @@
-// Message digests through libgcrypt: MD5 (package passwords, plug-in file names) and SHA-256
-// (the 7z key derivation, which feeds the hasher incrementally).
+// Message digests: MD5 (package passwords, plug-in file names) and SHA-256 (the 7z key
+// derivation, which feeds the hasher incrementally). The hashing itself is the system's on
+// Windows (platform/win32/crypto_win32.cpp) and libgcrypt elsewhere (host/crypto_gcrypt.cpp).
 #pragma once
 
 #include <array>
@@ -24,7 +25,8 @@ std::string sha256_hex(std::string_view bytes);
 std::string to_hex(const void* data, std::size_t size);
 
 // Incremental SHA-256. Not copyable; finish() may be called once, after which the object only
-// needs destroying.
+// needs destroying. Feed it large pieces: every update() is one call into the backend. Each
+// hasher is used by one thread at a time; separate hashers may run on separate threads.
 class Sha256Hasher {
  public:
   Sha256Hasher();
@@ -36,7 +38,7 @@ class Sha256Hasher {
   Sha256Digest finish();
 
  private:
-  void* handle_ = nullptr;  // gcry_md_hd_t
+  void* handle_ = nullptr;  // the backend's hash object; null when it could not be made
 };
 
 }  // namespace jev::common

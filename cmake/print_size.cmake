@@ -1,0 +1,16 @@
+# Prints the size of a built file with thousands separators, for the build log:
+#   cmake -DFILE=path -DLABEL=text -P print_size.cmake  ->  "LABEL: 912,384 bytes"
+file(SIZE "${FILE}" size)
+set(grouped "")
+while(size GREATER_EQUAL 1000)
+  math(EXPR rest "${size} % 1000")
+  math(EXPR size "${size} / 1000")
+  string(LENGTH "${rest}" digits)
+  if(digits EQUAL 1)
+    set(rest "00${rest}")
+  elseif(digits EQUAL 2)
+    set(rest "0${rest}")
+  endif()
+  set(grouped ",${rest}${grouped}")
+endwhile()
+message("${LABEL}: ${size}${grouped} bytes")
