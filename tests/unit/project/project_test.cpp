@@ -238,6 +238,7 @@ TEST(ProjectReader, InvalidInputsAreReportedWithTheirLine) {
        "install.show_finish_page must be true or false"},
       {"[install]\nmode = \"quiet\"", 6, "install.mode must be one of normal, direct, background"},
       {"[install]\npayload_size = -1", 6, "install.payload_size must be between"},
+      {"[payload]\none_block = \"yes\"", 6, "payload.one_block must be true or false"},
       {"[product]\nversion = \"\xF0\x9F\x98\x80\"", 7, "outside code page 936"},
       {"[product]\nmain_program = 'C:\\app.exe'", 7, "must be relative to the install directory"},
       {"[product]\nmain_program = 'missing.exe'", 7, "missing.exe is not in the payload"},
