@@ -144,7 +144,7 @@ bench_archive() {
   printf '  %-15s %10s %10s %14s\n' tool seconds "peak MiB" "vs 7zz -mmt=1"
   local -a median_of
   for i in 0 1 2 3; do
-    median_of[$i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
+    median_of[i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
   done
   for i in 0 1 2 3; do
     printf '  %-15s %10.2f %10.1f %14.2f\n' "${names[$i]}" "${median_of[$i]}" \
