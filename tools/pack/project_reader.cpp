@@ -433,6 +433,12 @@ void Reader::read_specials(const toml::table& root) {
   }
   if (const toml::table* t = table(root, "payload")) {
     project_.one_block = boolean(*t, "one_block", "payload.one_block").value_or(false);
+    std::error_code ec;
+    if (project_.one_block && !project_.payload.empty() &&
+        fs::is_regular_file(host_path(project_.payload), ec)) {
+      problem(t->get("one_block"),
+              "payload.one_block changes nothing: a ready 7z archive is stored as it is", true);
+    }
     if (auto mib = number(*t, "copy_out_mib", "payload.copy_out_mib", 0, 1 << 30)) {
       set(in::k_section_main, cf::k_key_packaging_mode, "copy-" + std::to_string(*mib));
     }

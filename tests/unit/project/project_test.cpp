@@ -298,6 +298,16 @@ TEST(ProjectReader, SurprisingSettingsAreWarnings) {
   EXPECT_TRUE(problems[0].warning);
   EXPECT_EQ(problems[0].line, 6);
   EXPECT_NE(problems[0].message.find("never starts"), std::string::npos);
+
+  // One solid block asked for a payload that is a ready archive.
+  std::ofstream(dir.path / "ready.toml") << "[package]\npayload = \"data.bin\"\n[product]\n"
+                                            "name = \"x\"\n[payload]\none_block = true\n";
+  problems.clear();
+  EXPECT_TRUE(read_project((dir.path / "ready.toml").string(), project, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].warning);
+  EXPECT_EQ(problems[0].line, 6);
+  EXPECT_NE(problems[0].message.find("a ready 7z archive"), std::string::npos);
 }
 
 }  // namespace
