@@ -1,60 +1,170 @@
 #!/usr/bin/env bash
-# Benchmarks of bench/: the archive extraction comparison. A generated corpus of about 500 MB
-# (text, Windows executables, incompressible data) is compressed with `7zz a -mx5` and
-# extracted by `7zz x -mmt=1`, `7zz x` and `setupx x`; each run's wall time and peak memory
-# come from /usr/bin/time -v. The corpus and archive are kept in $BENCH_WORK between runs.
+# The extraction benchmark: setupx against 7zz on the same three archives, each extracted by
+#   setupx x -mmt=1      setupx on one thread
+#   setupx x             setupx on all cores (its default)
+#   7zz x -mmt=1         7zz on one thread
+#   7zz x                7zz on all cores
+# with wall time and peak memory from /usr/bin/time -v (the median time and the highest peak of
+# BENCH_RUNS runs). The archives:
+#   blocks  the generated corpus (text, Windows executables, incompressible data) as
+#           `pack payload` writes it by default: LZMA2 in blocks that decode in parallel
+#   solid   the same corpus as one solid block (`pack payload --one-block`)
+#   small   many small files of text and binary data, encrypted with encrypted headers
+# Every output is compared with its source (diff -r). The table of each archive ends with the
+# goals: setupx (all cores) against 7zz -mmt=1 on blocks (0.6) and solid (1.0), against 7zz
+# on small (1.0), and setupx's peak memory against dictionary x threads + 64 MiB. Missed goals
+# are reported, not failed: timings on a shared machine are noisy. A wrong output fails.
 #
-#   bench/run.sh                 (after a host build; SETUPX=path overrides the tool)
-#   BENCH_MB=100 bench/run.sh    smaller corpus
+#   bench/run.sh                   after a host build of setupx and pack
+#   BENCH_MB=100 bench/run.sh      corpus size in MB (default 300)
+#   BENCH_RUNS=5                   runs per measure (default 3)
+#   BENCH_SMALL_FILES=5000         files of the small archive (default 20000)
+#   BENCH_WORK=DIR                 corpus and archives, kept between runs (default build/bench-archive)
+#   SETUPX=PATH PACK=PATH          other builds of the tools
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_WORK:-$top/build/bench-archive}
-size_mb=${BENCH_MB:-500}
+size_mb=${BENCH_MB:-300}
+runs=${BENCH_RUNS:-3}
+small_files=${BENCH_SMALL_FILES:-20000}
 setupx=${SETUPX:-$top/build/host/tools/setupx/setupx}
+pack=${PACK:-$top/build/host/tools/pack/pack}
+password=bench-password  # test data only
 
-for tool in 7zz /usr/bin/time python3; do
+for tool in 7zz /usr/bin/time python3 bc; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
-[ -x "$setupx" ] || { echo "bench: $setupx not built (cmake --build build/host --target setupx)" >&2; exit 1; }
+for tool in "$setupx" "$pack"; do
+  [ -x "$tool" ] || { echo "bench: $tool not built (cmake --build build/host --target setupx pack)" >&2; exit 1; }
+done
+# setupx's thread count: -mmt=N. A setupx without it decodes on one thread only.
+mmt_one=(-mmt=1)
+if ! "$setupx" 2>&1 | grep -q -- '-mmt'; then
+  echo "bench: this setupx has no -mmt switch; both setupx rows run its one decoding thread" >&2
+  mmt_one=()
+fi
+cores=$(nproc)
+threads=$((cores < 4 ? cores : 4))  # setupx's default thread count
 
 mkdir -p "$work"
-archive="$work/corpus-$size_mb.7z"
-if [ ! -f "$archive" ]; then
-  echo "== generating a ${size_mb} MB corpus and compressing it (7zz a -mx5)"
-  rm -rf "$work/corpus"
-  python3 "$top/bench/archive/make_corpus.py" "$work/corpus" "$size_mb"
-  (cd "$work/corpus" && 7zz a -mx5 "$archive" . >/dev/null)
+corpus=$work/corpus-$size_mb
+small=$work/small-$small_files
+if [ ! -d "$corpus" ]; then
+  echo "== generating a $size_mb MB corpus"
+  python3 "$top/bench/archive/make_corpus.py" "$corpus.tmp" "$size_mb"
+  mv "$corpus.tmp" "$corpus"
 fi
-echo "archive: $(du -m "$archive" | cut -f1) MB packed, $(7zz l "$archive" | tail -1)"
+if [ ! -d "$small" ]; then
+  echo "== generating $small_files small files"
+  python3 "$top/bench/archive/make_corpus.py" --small-files "$small_files" "$small.tmp"
+  mv "$small.tmp" "$small"
+fi
+# make ARCHIVE COMMAND...: runs the command (which writes ARCHIVE.tmp) unless ARCHIVE exists.
+make_archive() {
+  local archive=$1; shift
+  [ -f "$archive" ] && return
+  echo "== writing $(basename "$archive")"
+  rm -f "$archive.tmp"
+  "$@"
+  mv "$archive.tmp" "$archive"
+}
+make_archive "$work/blocks-$size_mb.7z" "$pack" payload "$corpus" -o "$work/blocks-$size_mb.7z.tmp"
+make_archive "$work/solid-$size_mb.7z" "$pack" payload "$corpus" --one-block \
+  -o "$work/solid-$size_mb.7z.tmp"
+make_archive "$work/small-$small_files.7z" 7zz a -t7z -bd -bso0 -bsp0 -p"$password" -mhe=on \
+  "$work/small-$small_files.7z.tmp" "$small/*"
 
-# measure NAME COMMAND...: prints "NAME seconds peak_kib" after one run into a fresh directory.
+# The largest dictionary of an archive's methods in MiB ("LZMA2:24" is 2^24 bytes, "LZMA2:3m"
+# 3 MiB).
+dictionary_mib() {
+  7zz l -slt "$@" | awk '
+    /^Method = / {
+      for (i = 3; i <= NF; ++i) {
+        if (split($i, part, ":") < 2 || part[1] !~ /^LZMA/) continue
+        v = part[2]
+        if (v ~ /m$/) mib = v + 0
+        else if (v ~ /k$/) mib = (v + 0) / 1024
+        else if (v ~ /g$/) mib = (v + 0) * 1024
+        else mib = 2 ^ v / 1048576
+        if (mib > max) max = mib
+      }
+    }
+    END { print max + 0 }'
+}
+
+# measure SOURCE COMMAND...: one run into a fresh directory; prints "seconds peak_kib" and fails
+# when the output differs from SOURCE.
 measure() {
-  local name=$1; shift
+  local source=$1; shift
   rm -rf "$work/out"
   mkdir -p "$work/out"
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt" |
-         awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-  echo "$name $wall $rss"
+  if ! diff -r "$source" "$work/out" >/dev/null; then
+    echo "bench: the output of '$*' differs from $source" >&2
+    exit 1
+  fi
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = n == 3 ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2] }
+    /Maximum resident set size/ { rss = $2 }
+    END { print wall, rss }' "$work/time.txt"
 }
 
-results=()
-results+=("$(measure 7zz_mmt1 7zz x -mmt=1 -y -o"$work/out" "$archive")")
-results+=("$(measure 7zz 7zz x -y -o"$work/out" "$archive")")
-results+=("$(measure setupx "$setupx" x "$archive" -o "$work/out")")
-diff -r "$work/corpus" "$work/out" >/dev/null && echo "setupx output matches the corpus" ||
-  { echo "bench: setupx output differs from the corpus" >&2; exit 1; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { echo "scale=4; $1 / $2" | bc -l; }
 
-printf '\n%-10s %10s %12s\n' tool seconds "peak MiB"
-base_time=$(echo "${results[0]}" | cut -d' ' -f2)
-for line in "${results[@]}"; do
-  read -r name secs kib <<<"$line"
-  printf '%-10s %10.2f %12.1f\n' "$name" "$secs" "$(echo "$kib / 1024" | bc -l)"
-done
-read -r _ ours_time ours_kib <<<"${results[2]}"
-read -r _ mt_time _ <<<"${results[1]}"
-printf '\nsetupx time / 7zz -mmt=1: %.2f\n' "$(echo "$ours_time / $base_time" | bc -l)"
-printf 'setupx time / 7zz (multi-threaded): %.2f\n' "$(echo "$ours_time / $mt_time" | bc -l)"
-printf 'setupx peak memory: %.1f MiB\n' "$(echo "$ours_kib / 1024" | bc -l)"
+# bench_archive LABEL ARCHIVE SOURCE GOAL_BASE GOAL [PASSWORD]
+bench_archive() {
+  local label=$1 archive=$2 source=$3 base=$4 goal=$5 pw=${6:-}
+  local setupx_pw=() seven_pw=()
+  [ -z "$pw" ] || { setupx_pw=(-p "$pw"); seven_pw=(-p"$pw"); }
+  local names=("setupx -mmt=1" "setupx" "7zz -mmt=1" "7zz")
+  local -a times peaks
+  local run i result secs kib
+  for ((run = 0; run < runs; ++run)); do
+    for i in 0 1 2 3; do
+      case $i in
+        0) result=$(measure "$source" "$setupx" x "$archive" -o "$work/out" "${setupx_pw[@]}" \
+                      "${mmt_one[@]}") ;;
+        1) result=$(measure "$source" "$setupx" x "$archive" -o "$work/out" "${setupx_pw[@]}") ;;
+        2) result=$(measure "$source" 7zz x -mmt=1 -y -bd -o"$work/out" "${seven_pw[@]}" "$archive") ;;
+        3) result=$(measure "$source" 7zz x -y -bd -o"$work/out" "${seven_pw[@]}" "$archive") ;;
+      esac
+      read -r secs kib <<<"$result"
+      times[i]="${times[i]:-} $secs"
+      [ "${peaks[i]:-0}" -ge "$kib" ] || peaks[i]=$kib
+    done
+  done
+  local dict
+  dict=$(dictionary_mib "${seven_pw[@]}" "$archive")
+  printf '\n(%s) %s: %s MB packed, %s, dictionary %s MiB, %d run(s)\n' "$label" \
+    "$(basename "$archive")" "$(($(stat -c %s "$archive") >> 20))" \
+    "$(7zz l -slt "${seven_pw[@]}" "$archive" |
+      awk '/^Blocks = / { b = $3 } /^Attributes = / && $3 !~ /D/ { ++f } END { print f " files, " b " solid blocks" }')" \
+    "$dict" "$runs"
+  printf '  %-15s %10s %10s %14s\n' tool seconds "peak MiB" "vs 7zz -mmt=1"
+  local -a median_of
+  for i in 0 1 2 3; do
+    median_of[i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
+  done
+  for i in 0 1 2 3; do
+    printf '  %-15s %10.2f %10.1f %14.2f\n' "${names[$i]}" "${median_of[$i]}" \
+      "$(ratio "${peaks[$i]}" 1024)" "$(ratio "${median_of[$i]}" "${median_of[2]}")"
+  done
+  local base_index=2
+  [ "$base" = "7zz" ] && base_index=3
+  local r
+  r=$(ratio "${median_of[1]}" "${median_of[$base_index]}")
+  printf '  goal: setupx / %s = %.2f (at most %s): %s\n' "${names[$base_index]}" "$r" "$goal" \
+    "$([ "$(echo "$r <= $goal" | bc -l)" = 1 ] && echo met || echo MISSED)"
+  local limit peak
+  limit=$(echo "$dict * $threads + 64" | bc -l)
+  peak=$(ratio "${peaks[1]}" 1024)
+  printf '  goal: setupx peak %.1f MiB, at most %.0f MiB (%s MiB x %d threads + 64): %s\n' "$peak" \
+    "$limit" "$dict" "$threads" "$([ "$(echo "$peak <= $limit" | bc -l)" = 1 ] && echo met || echo MISSED)"
+}
+
+echo "machine: $cores cores, setupx default $threads threads; setupx $setupx"
+bench_archive a "$work/blocks-$size_mb.7z" "$corpus" 7zz-mmt1 0.6
+bench_archive b "$work/solid-$size_mb.7z" "$corpus" 7zz-mmt1 1.0
+bench_archive c "$work/small-$small_files.7z" "$small" 7zz 1.0 "$password"
+rm -rf "$work/out" "$work/time.txt"

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the extraction benchmark's corpus: text, Windows executables and incompressible data.
+"""Writes the extraction benchmark's corpora.
 
-usage: make_corpus.py DIR [TOTAL_MB]   (default 500 MB: 40 % text, 30 % executables, 30 % random)
+usage: make_corpus.py DIR [TOTAL_MB]
+           text, Windows executables and incompressible data (default 500 MB: 40 % text, 30 %
+           executables, 30 % random)
+       make_corpus.py --small-files COUNT DIR
+           COUNT small files of 0.5 to 20 KB (most of them small) in 100 folders: text, binary
+           records and random bytes
 The text is pseudo-random words, so it compresses like real documents, not like a repeated block.
 """
 import os
@@ -41,7 +46,37 @@ def copy_executables(dest, budget):
     return copied
 
 
+def write_small_files(dest, count, rng):
+    words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 10)))
+             for _ in range(3000)]
+    for i in range(count):
+        folder = os.path.join(dest, "d%02d" % (i % 100))
+        os.makedirs(folder, exist_ok=True)
+        size = int(512 * 40 ** rng.random())  # 0.5 to 20 KB, evenly on a log scale
+        kind = i % 3
+        if kind == 0:
+            text = " ".join(rng.choice(words) for _ in range(size // 5))
+            data = text.encode()[:size]
+            name = "f%05d.txt" % i
+        elif kind == 1:
+            # Fixed-size records with counters and a few varying fields, like a data file.
+            record = bytearray()
+            while len(record) < size:
+                record += (len(record) // 16).to_bytes(4, "little") + bytes(rng.randrange(4) for _ in range(4)) \
+                    + rng.choice(words).encode().ljust(8, b"\0")[:8]
+            data = bytes(record[:size])
+            name = "f%05d.dat" % i
+        else:
+            data = rng.randbytes(size)
+            name = "f%05d.bin" % i
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
 def main():
+    if sys.argv[1] == "--small-files":
+        write_small_files(sys.argv[3], int(sys.argv[2]), random.Random(11))
+        return
     dest = sys.argv[1]
     total = int(sys.argv[2] if len(sys.argv) > 2 else 500) << 20
     rng = random.Random(7)

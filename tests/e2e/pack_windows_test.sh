@@ -35,6 +35,7 @@ to_unix() {
 }
 result=$(to_unix "$1")
 shift
+printf '%s\n' "$*" >>"$(dirname "$0")/bridge-args.txt"
 args=()
 for a in "$@"; do args+=("$(to_unix "$a")"); done
 code=0
@@ -83,16 +84,23 @@ wine_run -l zh_CN.UTF-8 -t 180 "$pack_exe" build "$win_project\\project.toml" --
   "$win_project\\setup.exe" -o "$win_project\\setup-path.exe"
 [ "$WINE_EXIT" = 0 ] || { cat "$WINE_OUT" "$WINE_ERR" >&2; wine_fail "pack.exe build failed"; }
 grep -q '小工具 2.0' "$WINE_OUT" || { cat "$WINE_OUT" >&2; wine_fail "no summary"; }
+grep -q 'compression  LZMA2, 16 MiB blocks' "$WINE_OUT" || wine_fail "no compression in the summary"
+grep -q -- '-m0=LZMA2:c=16m' "$work/bridge-args.txt" ||
+  { cat "$work/bridge-args.txt" >&2; wine_fail "7z.exe was not given the block size"; }
 "$setupx" info "$project/setup-path.exe" >"$work/info.txt" ||
   { cat "$work/info.txt" >&2; wine_fail "setupx info failed on the package pack.exe built"; }
 grep -q 'product                小工具 2.0' "$work/info.txt" || wine_fail "product not in the package"
 grep -q 'payload                2 files' "$work/info.txt" || wine_fail "payload not in the package"
 
-# 7z.exe given by path, and a key.
+# 7z.exe given by path, a key, and one solid block.
+: >"$work/bridge-args.txt"
 wine_run -l C -t 180 "$pack_exe" build "$win_project\\project.toml" --image \
   "$win_project\\setup.exe" --7z "$(wine_windows_path "$work/tools/my7z.exe")" --key 010203 \
-  -o "$win_project\\setup.exe.out"
+  --one-block -o "$win_project\\setup.exe.out"
 [ "$WINE_EXIT" = 0 ] || { cat "$WINE_OUT" "$WINE_ERR" >&2; wine_fail "pack.exe build --7z failed"; }
+grep -q 'compression  LZMA2, one solid block' "$WINE_OUT" || wine_fail "--one-block not in the summary"
+! grep -q -- '-m0=' "$work/bridge-args.txt" ||
+  { cat "$work/bridge-args.txt" >&2; wine_fail "--one-block still gave 7z.exe a block size"; }
 "$setupx" info "$project/setup.exe.out" >"$work/info2.txt" || wine_fail "second package unreadable"
 
 # A faulty project: reported with its line, nothing written.

@@ -17,14 +17,18 @@ namespace {
 
 constexpr const char* k_usage =
     "usage:\n"
-    "  pack build PROJECT.toml [--image SETUP.EXE] [--key HEX6] [--7z 7Z.EXE] -o PACKAGE\n"
+    "  pack build PROJECT.toml [--image SETUP.EXE] [--key HEX6] [--7z 7Z.EXE] [--one-block]\n"
+    "             -o PACKAGE\n"
     "      Builds the package a project file describes (see the README, \"Project file\").\n"
     "      Every problem of the project is reported, with its line, before anything is\n"
     "      written. The image defaults to the setup.exe built beside this tool; the key is\n"
     "      random unless the project or --key gives one. The payload directory is compressed\n"
-    "      with 7zz (Linux) or 7z.exe (Windows) from PATH, or the archiver --7z names.\n"
+    "      with 7zz (Linux) or 7z.exe (Windows) from PATH, or the archiver --7z names, as\n"
+    "      LZMA2 in 16 MiB blocks that the installer decodes on several threads;\n"
+    "      --one-block (or payload.one_block in the project) makes one solid block instead:\n"
+    "      a slightly smaller package, unpacked on one thread.\n"
     "  pack build --image SETUP.EXE --payload DIR|ARCHIVE.7z --config DIR --key HEX6\n"
-    "             -o PACKAGE [--tag TAG] [--no-key-patch]\n"
+    "             -o PACKAGE [--tag TAG] [--no-key-patch] [--one-block]\n"
     "      Writes SETUP.EXE (up to any tag section it already has) with the KEY/250 resource\n"
     "      set to the three key bytes, the tag section (default jev-1), the payload (a\n"
     "      directory is compressed with 7zz) and the configuration directory as an encrypted\n"
@@ -32,6 +36,8 @@ constexpr const char* k_usage =
     "      have characters outside code page 936, or whose methods the installer does not\n"
     "      decode (BZip2, PPMd, ...), is refused.\n"
     "      --no-key-patch: leave the image as it is (test images without a KEY resource).\n"
+    "  pack payload DIR -o ARCHIVE.7z [--one-block] [--7z 7Z.EXE]\n"
+    "      Writes just the payload archive that build makes of DIR, with the same checks.\n"
     "  pack store jevreg|guitext|except PLAIN OUTPUT\n"
     "      Writes a companion file in its stored form: packed JEVREG.db, or GUItext.ini /\n"
     "      Except.ini encrypted with the built-in DES passwords.\n"
@@ -92,8 +98,13 @@ void print_list(const char* title, const std::vector<std::string>& items) {
 // scratch directory and builds the package from it.
 int run_project_build(int argc, char** argv) {
   std::string project_path = argv[2], image, key_hex, output;
+  bool one_block = false;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--one-block") {
+      one_block = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
     const std::string value = argv[++i];
     if (arg == "--image")
@@ -138,6 +149,7 @@ int run_project_build(int argc, char** argv) {
   options.image_path = image;
   options.payload_path = project.payload;
   options.payload_password = project.archive_password;
+  options.payload_layout.one_block = one_block || project.one_block;
   options.config_dir = scratch;
   options.output_path = output;
   const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
@@ -148,6 +160,10 @@ int run_project_build(int argc, char** argv) {
   std::printf("%s: %s %s\n", output.c_str(), s.product.c_str(), s.version.c_str());
   std::printf("  %-12s %s\n", "installs to", s.location.empty() ? "(asks)" : s.location.c_str());
   std::printf("  %-12s %s\n", "payload", project.payload.c_str());
+  std::printf("  %-12s %s\n", "compression",
+              fs::is_directory(jev::tools::host_path(project.payload), ec)
+                  ? jev::tools::describe_layout(options.payload_layout).c_str()
+                  : "the given 7z archive as it is");
   print_list("shortcuts", s.shortcuts);
   print_list("registry", s.registry);
   print_list("programs", s.programs);
@@ -167,6 +183,10 @@ int run_build(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--no-key-patch") {
       options.patch_key = false;
+      continue;
+    }
+    if (arg == "--one-block") {
+      options.payload_layout.one_block = true;
       continue;
     }
     if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
@@ -195,6 +215,38 @@ int run_build(int argc, char** argv) {
   }
   std::string error;
   return jev::tools::build_package(options, error) ? 0 : failure(error);
+}
+
+// pack payload DIR -o ARCHIVE.7z [--one-block] [--7z 7Z.EXE]
+int run_payload(int argc, char** argv) {
+  std::string directory, output;
+  jev::tools::PayloadLayout layout;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--one-block") {
+      layout.one_block = true;
+      continue;
+    }
+    if (arg[0] != '-' && directory.empty()) {
+      directory = arg;
+      continue;
+    }
+    if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
+    const std::string value = argv[++i];
+    if (arg == "-o")
+      output = value;
+    else if (arg == "--7z")
+      jev::tools::set_archiver(value);
+    else
+      return usage_error(("unknown option " + arg).c_str());
+  }
+  if (directory.empty() || output.empty()) return usage_error("payload needs DIR and -o ARCHIVE");
+  std::string error;
+  if (!jev::tools::write_payload_archive(directory, output, "", layout, error)) {
+    return failure(error);
+  }
+  std::printf("%s: %s\n", output.c_str(), jev::tools::describe_layout(layout).c_str());
+  return 0;
 }
 
 int run_plugins(int argc, char** argv) {
@@ -238,6 +290,7 @@ int run_pack(int argc, char** argv) {
   g_program_path = argc > 0 ? argv[0] : "";
   if (argc < 2) return usage_error("no command");
   if (std::strcmp(argv[1], "build") == 0) return run_build(argc, argv);
+  if (std::strcmp(argv[1], "payload") == 0) return run_payload(argc, argv);
   if (std::strcmp(argv[1], "plugins") == 0) return run_plugins(argc, argv);
   if (std::strcmp(argv[1], "store") == 0) {
     if (argc != 5) return usage_error("store takes KIND PLAIN OUTPUT");

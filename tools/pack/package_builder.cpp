@@ -65,7 +65,8 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
   std::error_code ec;
   if (fs::is_directory(host_path(options.payload_path), ec)) {
     archive = scratch + "/payload.7z";
-    return compress_directory(options.payload_path, archive, options.payload_password, error);
+    return compress_directory(options.payload_path, archive, options.payload_password,
+                              options.payload_layout, error);
   }
   std::ifstream in(host_path(options.payload_path), std::ios::binary);
   unsigned char head[8] = {};
@@ -90,7 +91,8 @@ bool check_payload_archive(const PackOptions& options, const std::string& archiv
 bool config_archive(const PackOptions& options, const std::string& scratch, std::string& bytes,
                     std::string& error) {
   const std::string archive = scratch + "/config.7z";
-  if (!compress_directory(options.config_dir, archive, common::md5_hex(options.key), error) ||
+  if (!compress_directory(options.config_dir, archive, common::md5_hex(options.key),
+                          PayloadLayout{.one_block = true}, error) ||
       !read_file(archive, bytes, error)) {
     return false;
   }
@@ -170,6 +172,20 @@ bool parse_key_hex(const std::string& hex, std::string& key) {
     key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   }
   return true;
+}
+
+bool write_payload_archive(const std::string& directory, const std::string& archive,
+                           const std::string& password, const PayloadLayout& layout,
+                           std::string& error) {
+  std::string warning;
+  if (compress_directory(directory, archive, password, layout, error) &&
+      check_payload(archive, directory, error, warning)) {
+    if (!warning.empty()) std::fprintf(stderr, "pack: warning: %s\n", warning.c_str());
+    return true;
+  }
+  std::error_code ec;
+  fs::remove(host_path(archive), ec);
+  return false;
 }
 
 bool build_package(const PackOptions& options, std::string& error) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "seven_zip_tool.h"
+
 namespace jev::tools {
 
 struct PackOptions {
@@ -17,7 +19,8 @@ struct PackOptions {
   // Password of a payload directory's archive (empty: none); the install gives it to the
   // extraction.
   std::string payload_password;
-  std::string key;  // the three key bytes
+  PayloadLayout payload_layout;  // how a payload directory is compressed
+  std::string key;               // the three key bytes
   std::string output_path;
   std::string tag = "jev-1";
   bool patch_key = true;  // false only for test images without a KEY resource
@@ -25,6 +28,12 @@ struct PackOptions {
 
 // Writes the package; false with `error` set on failure (no output file is left then).
 bool build_package(const PackOptions& options, std::string& error);
+
+// Compresses the payload directory `directory` into `archive` as a package build does, and
+// checks it the same way; false with `error` set (and no archive left) on failure.
+bool write_payload_archive(const std::string& directory, const std::string& archive,
+                           const std::string& password, const PayloadLayout& layout,
+                           std::string& error);
 
 // The bytes of `image` in front of its first tag section, or all of them when it has none.
 std::string image_before_tag(const std::string& image);

@@ -67,6 +67,7 @@ struct Project {
   std::string payload;           // host path of the payload directory or 7z archive
   std::string key;               // three bytes when the project gives one, else empty
   std::string archive_password;  // the payload's password (install password or payload password)
+  bool one_block = false;        // payload.one_block: one solid LZMA2 block, no parallel blocks
   ConfigContent config;
   ProjectSummary summary;
 };

@@ -301,7 +301,7 @@ void Reader::read_scalars(const toml::table& root) {
       {"components", {"desktop", "start_menu", "quick_launch"}},
       {"finish", {"option"}},
       {"uninstaller", {}},
-      {"payload", {"copy_out_mib", "volume_files"}},
+      {"payload", {"copy_out_mib", "volume_files", "one_block"}},
   };
   for (const auto& [name, extra] : specials) {
     const toml::table* t = table(root, name);
@@ -432,6 +432,13 @@ void Reader::read_specials(const toml::table& root) {
     if (any) set(in::k_section_main, in::k_key_component_ticks, stored);
   }
   if (const toml::table* t = table(root, "payload")) {
+    project_.one_block = boolean(*t, "one_block", "payload.one_block").value_or(false);
+    std::error_code ec;
+    if (project_.one_block && !project_.payload.empty() &&
+        fs::is_regular_file(host_path(project_.payload), ec)) {
+      problem(t->get("one_block"),
+              "payload.one_block changes nothing: a ready 7z archive is stored as it is", true);
+    }
     if (auto mib = number(*t, "copy_out_mib", "payload.copy_out_mib", 0, 1 << 30)) {
       set(in::k_section_main, cf::k_key_packaging_mode, "copy-" + std::to_string(*mib));
     }

@@ -96,8 +96,46 @@ int run_program(const std::vector<std::string>& argv) {
 }
 #endif
 
+std::string describe_layout(const PayloadLayout& layout) {
+  if (layout.one_block) return "LZMA2, one solid block";
+  const std::uint64_t mib = std::uint64_t{1} << 20;
+  const std::string size = layout.block_bytes % mib == 0
+                               ? std::to_string(layout.block_bytes / mib) + " MiB"
+                               : std::to_string(layout.block_bytes) + " bytes";
+  return "LZMA2, " + size + " blocks, decodes in parallel";
+}
+
+std::vector<std::string> compress_arguments(const std::string& directory,
+                                            const std::string& archive, const std::string& password,
+                                            const PayloadLayout& layout) {
+  namespace fs = std::filesystem;
+  // "/absolute/DIR/*" makes the archiver store the names relative to DIR (a relative "DIR/*"
+  // would keep the "DIR/" prefix).
+  std::vector<std::string> argv = {archiver(), "a", "-t7z", "-y", "-bd", "-bso0", "-bsp0"};
+  if (layout.one_block) {
+    // Two threads serve the match finder of one LZMA2 stream; more would make the archiver
+    // cut the stream into blocks of its own.
+    argv.push_back("-mmt=2");
+  } else {
+    // The LZMA2 block size: a dictionary reset at every border (the dictionary is capped at
+    // the block size). Executables keep their BCJ filter in front of it.
+    const std::uint64_t mib = std::uint64_t{1} << 20;
+    argv.push_back("-m0=LZMA2:c=" + (layout.block_bytes % mib == 0
+                                         ? std::to_string(layout.block_bytes / mib) + "m"
+                                         : std::to_string(layout.block_bytes) + "b"));
+  }
+  if (!password.empty()) {
+    argv.push_back("-p" + password);
+    argv.push_back("-mhe=on");
+  }
+  argv.push_back(archive);
+  argv.push_back(utf8_path(fs::absolute(host_path(directory)) / "*"));
+  return argv;
+}
+
 bool compress_directory(const std::string& directory, const std::string& archive,
-                        const std::string& password, std::string& error) {
+                        const std::string& password, const PayloadLayout& layout,
+                        std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(host_path(directory), ec) || fs::is_empty(host_path(directory), ec)) {
@@ -105,16 +143,7 @@ bool compress_directory(const std::string& directory, const std::string& archive
     return false;
   }
   fs::remove(host_path(archive), ec);
-  // "/absolute/DIR/*" makes 7zz store the names relative to DIR (a relative "DIR/*" would
-  // keep the "DIR/" prefix).
-  std::vector<std::string> argv = {
-      archiver(), "a",     "-t7z",
-      "-y",       "-bd",   "-bso0",
-      "-bsp0",    archive, utf8_path(fs::absolute(host_path(directory)) / "*")};
-  if (!password.empty()) {
-    argv.insert(argv.begin() + 4, "-mhe=on");
-    argv.insert(argv.begin() + 4, "-p" + password);
-  }
+  const std::vector<std::string> argv = compress_arguments(directory, archive, password, layout);
   int code = run_program(argv);
   if (code == -1) {
 #ifdef _WIN32

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive/archive_reader.h"
+#include "archive/archive_source.h"
 #include "common/des_text.h"
 #include "common/digest.h"
 #include "common/packed_data.h"
@@ -138,6 +140,39 @@ TEST(PackBuilder, CompanionFilesInTheirStoredForms) {
                                     (dir.path / "x").string(), error));
 }
 
+TEST(PayloadLayout, ArchiverArguments) {
+  struct Case {
+    PayloadLayout layout;
+    std::string password;
+    std::vector<std::string> switches;  // between "-bsp0" and the archive
+    const char* described;
+  };
+  const Case cases[] = {
+      {{}, "", {"-m0=LZMA2:c=16m"}, "LZMA2, 16 MiB blocks, decodes in parallel"},
+      {{.block_bytes = 1 << 20},
+       "",
+       {"-m0=LZMA2:c=1m"},
+       "LZMA2, 1 MiB blocks, decodes in parallel"},
+      {{.block_bytes = 1536 << 10},
+       "",
+       {"-m0=LZMA2:c=1572864b"},
+       "LZMA2, 1572864 bytes blocks, decodes in parallel"},
+      {{.one_block = true}, "", {"-mmt=2"}, "LZMA2, one solid block"},
+      {{.one_block = true}, "pw d", {"-mmt=2", "-ppw d", "-mhe=on"}, "LZMA2, one solid block"},
+      {{}, "x", {"-m0=LZMA2:c=16m", "-px", "-mhe=on"}, "LZMA2, 16 MiB blocks"},
+  };
+  const std::string directory = fs::absolute("some dir").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.described);
+    std::vector<std::string> expected = {archiver(), "a", "-t7z", "-y", "-bd", "-bso0", "-bsp0"};
+    expected.insert(expected.end(), c.switches.begin(), c.switches.end());
+    expected.push_back("out.7z");
+    expected.push_back(directory + "/*");
+    EXPECT_EQ(compress_arguments("some dir", "out.7z", c.password, c.layout), expected);
+    EXPECT_EQ(describe_layout(c.layout).rfind(c.described, 0), 0u) << describe_layout(c.layout);
+  }
+}
+
 // Builds a package with the real 7zz and reads it back with the section readers.
 class PackRoundTrip : public ::testing::Test {
  protected:
@@ -224,7 +259,7 @@ TEST_F(PackRoundTrip, RepackingAPackageKeepsOnlyItsImage) {
 TEST_F(PackRoundTrip, ReadyArchivePayloadIsStoredAsItIs) {
   const std::string archive = (dir.path / "ready.7z").string();
   std::string error;
-  ASSERT_TRUE(compress_directory((dir.path / "payload").string(), archive, "", error)) << error;
+  ASSERT_TRUE(compress_directory((dir.path / "payload").string(), archive, "", {}, error)) << error;
   PackOptions o = options();
   o.payload_path = archive;
   ASSERT_TRUE(build_package(o, error)) << error;
@@ -232,6 +267,107 @@ TEST_F(PackRoundTrip, ReadyArchivePayloadIsStoredAsItIs) {
   package::ForwardRead payload = package::read_section_forward(
       env.io, package, package::k_payload_start, package::k_payload_end, nullptr, nullptr);
   EXPECT_EQ(text(payload.content), slurp(archive));
+}
+
+// The dictionary resets in the LZMA2 stream of each folder of `archive`: chunks whose control
+// byte is 0x01 (stored, reset) or 0xE0..0xFF (LZMA, everything reset).
+std::vector<int> lzma2_resets_per_folder(const std::string& archive_bytes) {
+  auto opened =
+      archive::open_archive(std::make_unique<archive::MemorySource>(std::vector<std::uint8_t>(
+                                archive_bytes.begin(), archive_bytes.end())),
+                            {});
+  if (!opened.archive) {
+    ADD_FAILURE() << opened.message;
+    return {};
+  }
+  const archive::Archive& a = *opened.archive;
+  std::vector<int> resets;
+  for (const archive::Folder& folder : a.db.streams.folders) {
+    if (folder.coders.size() != 1 ||
+        folder.coders[0].method_id != std::vector<std::uint8_t>{0x21}) {
+      ADD_FAILURE() << "a folder that is not plain LZMA2";
+      return {};
+    }
+    const std::size_t start = a.data_offset() + a.pack_offsets[folder.first_pack_stream];
+    const std::size_t end = start + a.db.streams.pack_sizes[folder.first_pack_stream];
+    int count = 0;
+    std::size_t at = start;
+    while (at < end && archive_bytes[at] != 0) {
+      const auto control = static_cast<unsigned char>(archive_bytes[at]);
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(archive_bytes[i]); };
+      if (control == 0x01 || control >= 0xE0) ++count;
+      if (control == 0x01 || control == 0x02) {
+        at += 3 + ((byte(at + 1) << 8) | byte(at + 2)) + 1;
+      } else if (control >= 0x80) {
+        const std::size_t packed = ((byte(at + 3) << 8) | byte(at + 4)) + 1;
+        at += 5 + (control >= 0xC0 ? 1 : 0) + packed;
+      } else {
+        ADD_FAILURE() << "bad LZMA2 control byte " << int(control);
+        return {};
+      }
+    }
+    EXPECT_LT(at, end) << "the stream has no end mark";
+    resets.push_back(count);
+  }
+  return resets;
+}
+
+// Text of `size` bytes that LZMA compresses but that does not repeat.
+std::string varied_text(std::size_t size) {
+  std::string out;
+  std::uint32_t state = 12345;
+  while (out.size() < size) {
+    state = state * 1103515245u + 12345u;
+    out += "word" + std::to_string((state >> 16) % 5000) + ((state >> 8) % 9 == 0 ? "\n" : " ");
+  }
+  out.resize(size);
+  return out;
+}
+
+TEST_F(PackRoundTrip, BlocksResetTheDictionaryAndOneBlockDoesNot) {
+  fs::create_directories(dir.path / "big");
+  spill(dir.path / "big" / "a.txt", varied_text(3 << 20));
+  spill(dir.path / "big" / "b.txt", varied_text(1 << 20).substr(1000));
+  struct Case {
+    PayloadLayout layout;
+    int min_resets, max_resets;
+  };
+  const Case cases[] = {
+      {{.block_bytes = 1 << 20}, 4, 5},  // 4 MiB less a little in blocks of 1 MiB
+      {{.one_block = true}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe_layout(c.layout));
+    const fs::path archive = dir.path / "big.7z";
+    std::string error;
+    ASSERT_TRUE(
+        write_payload_archive((dir.path / "big").string(), archive.string(), "", c.layout, error))
+        << error;
+    const std::vector<int> resets = lzma2_resets_per_folder(slurp(archive));
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_GE(resets[0], c.min_resets);
+    EXPECT_LE(resets[0], c.max_resets);
+    EXPECT_EQ(run_program({"7zz", "t", archive.string()}), 0);
+  }
+}
+
+TEST_F(PackRoundTrip, PayloadCommandWritesTheArchiveBuildWouldStore) {
+  const fs::path archive = dir.path / "payload.7z";
+  for (const bool one_block : {false, true}) {
+    std::vector<std::string> argv = {JEV_PACK_EXE, "payload", (dir.path / "payload").string(), "-o",
+                                     archive.string()};
+    if (one_block) argv.push_back("--one-block");
+    ASSERT_EQ(run_program(argv), 0);
+    EXPECT_EQ(run_program({"7zz", "t", archive.string()}), 0);
+  }
+  // Names the installer cannot record are refused, and no archive is left.
+  fs::create_directories(dir.path / "foreign");
+  spill(dir.path / "foreign" / "x\xE0\xB8\x81.txt", "text");
+  fs::remove(archive);
+  EXPECT_EQ(run_program(
+                {JEV_PACK_EXE, "payload", (dir.path / "foreign").string(), "-o", archive.string()}),
+            1);
+  EXPECT_FALSE(fs::exists(archive));
 }
 
 TEST_F(PackRoundTrip, FailuresLeaveNoOutput) {
@@ -282,7 +418,7 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
   const fs::path foreign_archive = dir.path / "foreign.7z";
   std::string error;
   ASSERT_TRUE(
-      compress_directory((dir.path / "foreign").string(), foreign_archive.string(), "", error))
+      compress_directory((dir.path / "foreign").string(), foreign_archive.string(), "", {}, error))
       << error;
   auto made_with = [this](const std::string& method, std::vector<std::string> more = {}) {
     const fs::path archive = dir.path / (method + ".7z");
@@ -335,6 +471,10 @@ TEST(PackCommand, ExitCodes) {
         "-o", "/nonexistent/o"},
        1},
       {{"store", "jevreg", "/nonexistent/in", "/nonexistent/out"}, 1},
+      {{"payload"}, 2},
+      {{"payload", "/nonexistent/dir"}, 2},
+      {{"payload", "/nonexistent/dir", "-o", "/nonexistent/out.7z", "--tag", "x"}, 2},
+      {{"payload", "/nonexistent/dir", "-o", "/nonexistent/out.7z"}, 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {JEV_PACK_EXE};

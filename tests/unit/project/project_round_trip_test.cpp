@@ -304,10 +304,39 @@ TEST_F(ProjectRoundTrip, BuildDrawsAKeyAndPrintsASummary) {
   const std::string report = slurp(dir / "out.txt");
   EXPECT_NE(report.find(": x 1\n"), std::string::npos) << report;
   EXPECT_NE(report.find("s -> bin\\app.exe in %Desktop%"), std::string::npos) << report;
+  EXPECT_NE(report.find("compression  LZMA2, 16 MiB blocks, decodes in parallel"),
+            std::string::npos)
+      << report;
   // The package opens with the key the image now carries.
   ASSERT_EQ(run(JEV_SETUPX_EXE, {"info", (dir / "out.exe").string()}, dir / "out.txt"), 0)
       << slurp(dir / "out.txt");
   EXPECT_NE(slurp(dir / "out.txt").find("configuration archive  opens"), std::string::npos);
+}
+
+TEST_F(ProjectRoundTrip, OneBlockFromTheProjectOrTheCommandLine) {
+  const std::string head = "[package]\npayload = \"payload\"\n[product]\nname = \"x\"\n";
+  struct Case {
+    std::string project;
+    std::vector<std::string> more;
+    const char* compression;
+  };
+  const Case cases[] = {
+      {head, {}, "LZMA2, 16 MiB blocks, decodes in parallel"},
+      {head, {"--one-block"}, "LZMA2, one solid block"},
+      {head + "[payload]\none_block = true\n", {}, "LZMA2, one solid block"},
+      {head + "[payload]\none_block = false\n", {}, "LZMA2, 16 MiB blocks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.project);
+    spill(dir / "project.toml", c.project);
+    std::vector<std::string> args = {"build",   (dir / "project.toml").string(),
+                                     "--image", (dir / "setup.exe").string(),
+                                     "-o",      (dir / "out.exe").string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    ASSERT_EQ(run(JEV_PACK_EXE, args, dir / "out.txt"), 0) << slurp(dir / "out.txt");
+    EXPECT_NE(slurp(dir / "out.txt").find(c.compression), std::string::npos)
+        << slurp(dir / "out.txt");
+  }
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ TEST(ProjectReader, InvalidInputsAreReportedWithTheirLine) {
        "install.show_finish_page must be true or false"},
       {"[install]\nmode = \"quiet\"", 6, "install.mode must be one of normal, direct, background"},
       {"[install]\npayload_size = -1", 6, "install.payload_size must be between"},
+      {"[payload]\none_block = \"yes\"", 6, "payload.one_block must be true or false"},
       {"[product]\nversion = \"\xF0\x9F\x98\x80\"", 7, "outside code page 936"},
       {"[product]\nmain_program = 'C:\\app.exe'", 7, "must be relative to the install directory"},
       {"[product]\nmain_program = 'missing.exe'", 7, "missing.exe is not in the payload"},
@@ -297,6 +298,16 @@ TEST(ProjectReader, SurprisingSettingsAreWarnings) {
   EXPECT_TRUE(problems[0].warning);
   EXPECT_EQ(problems[0].line, 6);
   EXPECT_NE(problems[0].message.find("never starts"), std::string::npos);
+
+  // One solid block asked for a payload that is a ready archive.
+  std::ofstream(dir.path / "ready.toml") << "[package]\npayload = \"data.bin\"\n[product]\n"
+                                            "name = \"x\"\n[payload]\none_block = true\n";
+  problems.clear();
+  EXPECT_TRUE(read_project((dir.path / "ready.toml").string(), project, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].warning);
+  EXPECT_EQ(problems[0].line, 6);
+  EXPECT_NE(problems[0].message.find("a ready 7z archive"), std::string::npos);
 }
 
 }  // namespace
