@@ -111,7 +111,8 @@ class Run {
   bool copy_data(const PlannedEntry& planned, platform::File& out);
   InStream& folder_at(const FileEntry& file);
   void start_pipeline(const ExtractionPlan& plan);
-  void restore_metadata(const PlannedEntry& planned);
+  // `times_set`: the times are already on the file.
+  void restore_metadata(const PlannedEntry& planned, bool times_set = false);
 
   platform::FileSystem& files_;
   Archive& archive_;
@@ -327,14 +328,19 @@ void Run::extract_file(const PlannedEntry& planned) {
     }
     if (!ok) return;  // the temporary file goes; the target stays as it was
   }
+  // The times go on through the open file, which saves opening every file a second time. Not
+  // a creation time: when the new file takes the name of one it replaces, the system may give
+  // it the old file's creation time, so that one is set by path once the file is in place.
+  const bool times_set = (file.atime || file.mtime) && !file.ctime &&
+                         pending->file().set_times(std::nullopt, file.atime, file.mtime);
   put_in_place(planned, *pending);
-  restore_metadata(planned);
+  restore_metadata(planned, times_set);
   ++result_.files_written;
 }
 
-void Run::restore_metadata(const PlannedEntry& planned) {
+void Run::restore_metadata(const PlannedEntry& planned, bool times_set) {
   const FileEntry& file = entry(planned);
-  if (file.ctime || file.atime || file.mtime)
+  if (!times_set && (file.ctime || file.atime || file.mtime))
     files_.set_times(planned.path, file.ctime, file.atime, file.mtime);
   if (file.attributes) {
     std::uint32_t attributes = *file.attributes & k_restored_attributes;

@@ -81,8 +81,9 @@ int prepare_config_steps(State& state, const package::Io& io, const ConfigExtrac
   if (tag != package::k_tag_install) {
     return tag == package::k_tag_uninstall ? k_mode_uninstall : k_mode_none;
   }
-  package::Bytes section = package::read_section_backward(io, state.own_path, package::k_config_end,
-                                                          package::k_config_start);
+  package::Bytes section = package::read_section_backward(
+      io, state.own_path, package::k_config_end, package::k_config_start,
+      package::ScanOptions{package::k_lookup_chunk_size});
   state.payload_path = state.own_path;
   if (!section.empty()) unpack_configuration(state, io, section, extract);
   return k_mode_install;

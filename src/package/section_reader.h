@@ -13,6 +13,10 @@ namespace jev::package {
 
 // Chunk size of both readers: 15 MiB.
 inline constexpr std::int64_t k_reader_chunk_size = 15728640;
+// Chunk size of the look-ups at start-up (the tag behind the program image, the configuration
+// archive at the end of the package): a scan stops at the chunk that completes its section, so
+// small chunks keep it from reading far into the payload. The result does not depend on it.
+inline constexpr std::int64_t k_lookup_chunk_size = 1048576;
 
 struct ForwardRead {
   Bytes content;          // the section content; empty when it went to the temp file
@@ -43,6 +47,6 @@ Bytes read_section_backward(const Io& io, const std::string& path, std::string_v
 
 // The tag section's content ("jev-1", "jev-2", ...); empty when there is none.
 std::string read_package_tag(const Io& io, const std::string& path,
-                             const ScanOptions& options = ScanOptions{k_reader_chunk_size});
+                             const ScanOptions& options = ScanOptions{k_lookup_chunk_size});
 
 }  // namespace jev::package

@@ -63,6 +63,14 @@ class File {
   // Cuts or extends the file at the current position.
   virtual bool truncate_here() = 0;
   virtual bool flush() = 0;
+  // Times as Windows FILETIME values, set through this open file (which needs write access);
+  // absent ones are left alone. A file written to afterwards may get a new modification time.
+  // False when they could not be set this way (the caller may still set them by path).
+  virtual bool set_times(std::optional<std::uint64_t> /*created*/,
+                         std::optional<std::uint64_t> /*accessed*/,
+                         std::optional<std::uint64_t> /*modified*/) {
+    return false;
+  }
 };
 
 struct DirEntry {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The 7z engine under Wine: the win64 build extracts archives made by 7zz (Chinese names, deep
 # paths, empty files and directories, BCJ on executables, encrypted headers with a Chinese
-# password) into C:\..., under both locales, and the result matches what 7zz extracts on Linux.
+# password) into C:\..., under both locales, and the result matches what 7zz extracts on Linux,
+# modification times and the read-only attribute included.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 
@@ -19,6 +20,9 @@ cp "$exe" "$tree/程序/工具.exe"
 head -c 50000 /dev/urandom >"$tree/程序/数据/随机.bin"
 : >"$tree/空文件.txt"
 echo deep >"$tree/a/b/c/d/e/f/g/h/deep.txt"
+# Times come from the archive, also for a file that ends read-only.
+touch -d '2001-02-03 04:05:06' "$tree/程序/说明.txt" "$tree/程序/数据/随机.bin"
+chmod a-w "$tree/程序/数据/随机.bin"
 (cd "$tree" && 7zz a -mx5 "$src/plain.7z" . >/dev/null)
 (cd "$tree" && 7zz a -mx5 -mhe=on -p'中文密码' "$src/locked.7z" . >/dev/null)
 mkdir -p "$(wine_path 'C:\')/pkg"
@@ -31,6 +35,15 @@ check_tree() {
   diff -r "$tree" "$dir" >/dev/null || wine_fail "$1 differs from the archived tree"
   [ -d "$dir/空目录" ] || wine_fail "$1 lacks the empty directory"
   [ -f "$dir/空文件.txt" ] || wine_fail "$1 lacks the empty file"
+  local name
+  for name in 程序/说明.txt 程序/数据/随机.bin; do
+    [ "$(stat -c %Y "$dir/$name")" = "$(stat -c %Y "$tree/$name")" ] ||
+      wine_fail "$1: $name has not the archived modification time"
+  done
+  case $(stat -c %A "$dir/程序/数据/随机.bin") in
+    -r-?r-?r-?) ;;
+    *) wine_fail "$1: the read-only file is writable" ;;
+  esac
 }
 
 for locale in C zh_CN.UTF-8; do

@@ -15,6 +15,18 @@
 namespace jev::setupx {
 namespace {
 
+// FILETIME (100 ns since 1601) to a timespec since 1970.
+timespec to_timespec(std::optional<std::uint64_t> filetime) {
+  timespec ts{0, UTIME_OMIT};
+  if (!filetime) return ts;
+  constexpr std::uint64_t k_epoch_difference = 116444736000000000ull;
+  const std::uint64_t since_1970 =
+      *filetime > k_epoch_difference ? *filetime - k_epoch_difference : 0;
+  ts.tv_sec = static_cast<time_t>(since_1970 / 10000000);
+  ts.tv_nsec = static_cast<long>(since_1970 % 10000000 * 100);
+  return ts;
+}
+
 class PosixFile : public platform::File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -53,22 +65,16 @@ class PosixFile : public platform::File {
     return here >= 0 && ::ftruncate(fd_, here) == 0;
   }
   bool flush() override { return ::fsync(fd_) == 0; }
+  // The creation time has no counterpart here.
+  bool set_times(std::optional<std::uint64_t>, std::optional<std::uint64_t> accessed,
+                 std::optional<std::uint64_t> modified) override {
+    const timespec times[2] = {to_timespec(accessed), to_timespec(modified)};
+    return ::futimens(fd_, times) == 0;
+  }
 
  private:
   int fd_;
 };
-
-// FILETIME (100 ns since 1601) to a timespec since 1970.
-timespec to_timespec(std::optional<std::uint64_t> filetime) {
-  timespec ts{0, UTIME_OMIT};
-  if (!filetime) return ts;
-  constexpr std::uint64_t k_epoch_difference = 116444736000000000ull;
-  const std::uint64_t since_1970 =
-      *filetime > k_epoch_difference ? *filetime - k_epoch_difference : 0;
-  ts.tv_sec = static_cast<time_t>(since_1970 / 10000000);
-  ts.tv_nsec = static_cast<long>(since_1970 % 10000000 * 100);
-  return ts;
-}
 
 }  // namespace
 

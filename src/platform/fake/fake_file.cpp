@@ -121,4 +121,12 @@ bool FakeFile::flush() {
   return ::fsync(fd_) == 0;
 }
 
+bool FakeFile::set_times(std::optional<std::uint64_t> created,
+                         std::optional<std::uint64_t> accessed,
+                         std::optional<std::uint64_t> modified) {
+  if (!writes_ || !times_sink) return false;
+  times_sink(created, accessed, modified);
+  return true;
+}
+
 }  // namespace jev::platform::fake

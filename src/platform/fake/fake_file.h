@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,14 @@ class FakeFile : public File {
   std::int64_t size() override;
   bool truncate_here() override;
   bool flush() override;
+  bool set_times(std::optional<std::uint64_t> created, std::optional<std::uint64_t> accessed,
+                 std::optional<std::uint64_t> modified) override;
+
+  // Where set_times records the times (the file system's table for this file); unset: the
+  // file cannot take them (opened without write access).
+  std::function<void(std::optional<std::uint64_t> created, std::optional<std::uint64_t> accessed,
+                     std::optional<std::uint64_t> modified)>
+      times_sink;
 
  private:
   int fd_;

@@ -117,7 +117,17 @@ std::unique_ptr<File> FakeFileSystem::open(const std::string& path, Access acces
     times_.erase(key);
   }
   int id = open_->add(key, {reads, writes, share});
-  return std::make_unique<FakeFile>(fd, reads, writes, open_, id);
+  auto file = std::make_unique<FakeFile>(fd, reads, writes, open_, id);
+  file->times_sink = [this, key](std::optional<std::uint64_t> created,
+                                 std::optional<std::uint64_t> accessed,
+                                 std::optional<std::uint64_t> modified) {
+    ++times_set_on_files;
+    FileTimes& t = times_[key];
+    if (created) t.created = created;
+    if (accessed) t.accessed = accessed;
+    if (modified) t.modified = modified;
+  };
+  return file;
 }
 
 bool FakeFileSystem::exists(const std::string& path) {
@@ -313,6 +323,7 @@ bool FakeFileSystem::set_times(const std::string& path, std::optional<std::uint6
   if (open_->locked.count(key_of(*host))) {
     return fail(k_error_sharing_violation);
   }
+  ++times_set_by_path;
   FileTimes& t = times_[key_of(*host)];
   if (created) t.created = created;
   if (accessed) t.accessed = accessed;

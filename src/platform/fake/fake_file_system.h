@@ -61,8 +61,11 @@ class FakeFileSystem : public FileSystem {
   // Writes a whole file (parents created); reads one (nullopt when missing).
   bool write_text(const std::string& path, const std::string& bytes);
   std::optional<std::string> read_text(const std::string& path) const;
-  // Times set through set_times (absent ones never set).
+  // Times set through set_times, by path or on an open file (absent ones never set).
   FileTimes times(const std::string& path) const;
+  // How often times were set by path and on open files.
+  int times_set_by_path = 0;
+  int times_set_on_files = 0;
   // As if another process held the file open without sharing: opens and deletes fail.
   void lock(const std::string& path, bool locked);
   // Free bytes per drive letter ('C'); unset drives report `default_free_space`.

@@ -63,6 +63,8 @@ class Win32File : public File {
   }
   bool truncate_here() override { return ::SetEndOfFile(handle_) != 0; }
   bool flush() override { return ::FlushFileBuffers(handle_) != 0; }
+  bool set_times(std::optional<std::uint64_t> created, std::optional<std::uint64_t> accessed,
+                 std::optional<std::uint64_t> modified) override;
 
  private:
   HANDLE handle_;
@@ -108,6 +110,25 @@ FILETIME to_filetime(std::uint64_t value) {
   t.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
   t.dwHighDateTime = static_cast<DWORD>(value >> 32);
   return t;
+}
+
+// SetFileTime with the absent times left alone.
+bool set_handle_times(HANDLE handle, std::optional<std::uint64_t> created,
+                      std::optional<std::uint64_t> accessed,
+                      std::optional<std::uint64_t> modified) {
+  FILETIME c = to_filetime(created.value_or(0));
+  FILETIME a = to_filetime(accessed.value_or(0));
+  FILETIME m = to_filetime(modified.value_or(0));
+  return ::SetFileTime(handle, created ? &c : nullptr, accessed ? &a : nullptr,
+                       modified ? &m : nullptr) != 0;
+}
+
+// Once set through the handle, the times stay as set when it is closed: the system stops
+// updating them on its own for that handle.
+bool Win32File::set_times(std::optional<std::uint64_t> created,
+                          std::optional<std::uint64_t> accessed,
+                          std::optional<std::uint64_t> modified) {
+  return set_handle_times(handle_, created, accessed, modified);
 }
 
 }  // namespace
@@ -213,14 +234,10 @@ bool Win32FileSystem::set_times(const std::string& path, std::optional<std::uint
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed();
-  FILETIME c = to_filetime(created.value_or(0));
-  FILETIME a = to_filetime(accessed.value_or(0));
-  FILETIME m = to_filetime(modified.value_or(0));
-  BOOL ok =
-      ::SetFileTime(h, created ? &c : nullptr, accessed ? &a : nullptr, modified ? &m : nullptr);
+  const bool ok = set_handle_times(h, created, accessed, modified);
   if (!ok) failed();
   ::CloseHandle(h);
-  return ok != 0;
+  return ok;
 }
 
 std::optional<std::uint64_t> Win32FileSystem::free_space(const std::string& path) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "unit/archive/archive_test_support.h"
 
 namespace jev::archive::test {
@@ -144,6 +146,59 @@ TEST_F(Extractor, RestoresModificationTimes) {
   ASSERT_TRUE(stored);
   ASSERT_TRUE(run(archive, {}).complete);
   EXPECT_EQ(files_->times("C:\\out\\dir\\b.txt").modified, stored);
+}
+
+// Times go on through the open file, before it takes its name; a creation time is set by
+// path once the file is in place. Either way the result holds the archive's times, also for a
+// file that ends read-only and for one that replaces an older file.
+TEST_F(Extractor, TimesReachFilesThatEndReadOnlyOrReplaceOthers) {
+  if (!have_tool()) return;
+  const fs::path source = work_ / "times";
+  write_host_file(source / "locked.txt", "read-only");
+  write_host_file(source / "new.txt", "replaces an older file");
+  fs::permissions(source / "locked.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Case {
+    const char* switches;
+    bool with_creation_time;
+  };
+  for (const Case& c : {Case{"-m0=Copy", false}, Case{"-m0=Copy -mtc=on", true}}) {
+    SCOPED_TRACE(c.switches);
+    const fs::path archive =
+        make_archive(source, c.with_creation_time ? "c.7z" : "m.7z", c.switches);
+    const OpenResult opened = open_archive(*files_, windows_path(archive), {});
+    ASSERT_TRUE(opened.archive);
+    std::map<std::u16string, const FileEntry*> stored;
+    for (const FileEntry& e : opened.archive->db.files) stored[e.name] = &e;
+    ASSERT_TRUE(stored.at(u"locked.txt")->mtime);
+    ASSERT_EQ(stored.at(u"locked.txt")->ctime.has_value(), c.with_creation_time);
+    const std::string out = c.with_creation_time ? "C:\\out_c" : "C:\\out_m";
+    files_->make_directories(out);
+    files_->write_text(out + "\\new.txt", "old");
+    ASSERT_TRUE(files_->set_times(out + "\\new.txt", 1, 1, 1));
+    files_->times_set_by_path = files_->times_set_on_files = 0;
+
+    ExtractOptions options;
+    options.destination = out;
+    const ExtractResult result = run(archive, options);
+    ASSERT_TRUE(result.complete) << result.first_failure().message;
+    for (const char* name : {"locked.txt", "new.txt"}) {
+      const FileEntry& entry = *stored.at(std::u16string(name, name + std::strlen(name)));
+      const platform::fake::FileTimes times = files_->times(out + "\\" + name);
+      EXPECT_EQ(times.modified, entry.mtime) << name;
+      if (c.with_creation_time) {
+        EXPECT_EQ(times.created, entry.ctime) << name;
+      }
+    }
+    const auto attributes = files_->get_attributes(out + "\\locked.txt");
+    ASSERT_TRUE(attributes);
+    EXPECT_NE(*attributes & platform::k_attr_readonly, 0u);
+    EXPECT_EQ(files_->read_text(out + "\\new.txt"), "replaces an older file");
+    // No file is opened a second time for its times unless it has a creation time.
+    EXPECT_EQ(files_->times_set_by_path, c.with_creation_time ? 2 : 0);
+    EXPECT_EQ(files_->times_set_on_files, c.with_creation_time ? 0 : 2);
+  }
 }
 
 TEST_F(Extractor, UnwritableTargetNamesTheFileAndStops) {

@@ -16,13 +16,14 @@ using platform::Bytes;
 
 class MemoryFile : public platform::File {
  public:
-  MemoryFile(std::shared_ptr<Bytes> data, int* failing_writes)
-      : data_(std::move(data)), failing_writes_(failing_writes) {}
+  MemoryFile(std::shared_ptr<Bytes> data, int* failing_writes, std::int64_t* bytes_read)
+      : data_(std::move(data)), failing_writes_(failing_writes), bytes_read_(bytes_read) {}
   std::int64_t read(void* out, std::size_t count) override {
     if (pos_ >= data_->size()) return 0;
     std::size_t n = std::min(count, data_->size() - pos_);
     std::memcpy(out, data_->data() + pos_, n);
     pos_ += n;
+    *bytes_read_ += static_cast<std::int64_t>(n);
     return static_cast<std::int64_t>(n);
   }
   bool write(const void* data, std::size_t count) override {
@@ -60,6 +61,7 @@ class MemoryFile : public platform::File {
   }
   std::shared_ptr<Bytes> data_;
   int* failing_writes_;
+  std::int64_t* bytes_read_;
   std::size_t pos_ = 0;
 };
 
@@ -67,8 +69,9 @@ class MemoryFileSystem : public platform::FileSystem {
  public:
   std::map<std::string, std::shared_ptr<Bytes>> files;
   std::map<std::string, bool> dirs;
-  int failing_writes = 0;  // the next N writes fail half-way
-  int failing_opens = 0;   // the next N opens fail
+  int failing_writes = 0;       // the next N writes fail half-way
+  int failing_opens = 0;        // the next N opens fail
+  std::int64_t bytes_read = 0;  // by every file opened here
   // Every open of a path in this map reads size 0 the first N times.
   std::map<std::string, int> empty_opens;
   std::vector<std::pair<platform::Access, platform::Share>> opens;
@@ -97,9 +100,9 @@ class MemoryFileSystem : public platform::FileSystem {
     }
     if (auto e = empty_opens.find(path); e != empty_opens.end() && e->second > 0) {
       --e->second;
-      return std::make_unique<MemoryFile>(std::make_shared<Bytes>(), &failing_writes);
+      return std::make_unique<MemoryFile>(std::make_shared<Bytes>(), &failing_writes, &bytes_read);
     }
-    return std::make_unique<MemoryFile>(it->second, &failing_writes);
+    return std::make_unique<MemoryFile>(it->second, &failing_writes, &bytes_read);
   }
   bool exists(const std::string& path) override {
     return files.count(path) > 0 || dirs.count(path) > 0;

@@ -116,6 +116,24 @@ TEST(Startup, ConfigurationSectionIsRepairedAndExtractedWithTheKeyPassword) {
   }
 }
 
+// Start-up finds the tag behind the image and the configuration at the end without reading
+// the payload between them: a package with a large payload starts like a small one.
+TEST(Startup, ReadsLittleMoreThanTheImageWhateverThePayloadSize) {
+  const std::string image = fake_image(50);
+  std::int64_t small_read = 0;
+  for (const std::size_t payload_size : {std::size_t{1} << 20, std::size_t{64} << 20}) {
+    StartupEnv env;
+    env.files.put(k_exe,
+                  make_package(image, "jev-1", std::string(payload_size, 'p'), k_stored_config));
+    ASSERT_EQ(env.run({}), k_mode_install);
+    ASSERT_EQ(env.extractions.size(), 1u);
+    EXPECT_EQ(env.extractions[0].archive_bytes,
+              std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + "config");
+    if (small_read == 0) small_read = env.files.bytes_read;
+    EXPECT_LE(env.files.bytes_read, small_read + (4 << 20)) << payload_size;
+  }
+}
+
 TEST(Startup, WithoutConfigurationSectionNothingPointsAtTheCurrentDirectory) {
   StartupEnv env;
   env.files.put(k_exe,
