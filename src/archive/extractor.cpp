@@ -248,8 +248,9 @@ void Run::start_pipeline(const ExtractionPlan& plan) {
     if (pos < file.offset_in_folder) add_reads(file.offset_in_folder - pos);
     add_reads(file.size);
   }
-  if (visits.empty()) return;
-  pipeline_ = std::make_unique<DecodePipeline>(archive_, context_, std::move(visits), threads_);
+  const unsigned threads = DecodePipeline::affordable_threads(archive_, visits, threads_);
+  if (visits.empty() || threads <= 1) return;
+  pipeline_ = std::make_unique<DecodePipeline>(archive_, context_, std::move(visits), threads);
 }
 
 InStream& Run::folder_at(const FileEntry& file) {

@@ -13,6 +13,7 @@
 
 #include "archive/folder_decoder.h"
 #include "archive/lzma2_segments.h"
+#include "archive/lzma_decoder.h"
 
 namespace jev::archive {
 namespace {
@@ -306,6 +307,20 @@ DecodePipeline::DecodePipeline(Archive& archive, const DecodeContext& context,
 }
 
 DecodePipeline::~DecodePipeline() = default;
+
+unsigned DecodePipeline::affordable_threads(const Archive& archive,
+                                            const std::vector<FolderVisit>& visits,
+                                            unsigned threads) {
+  std::uint64_t largest = 1;
+  for (const FolderVisit& visit : visits) {
+    std::uint64_t memory = 0;
+    for (const CoderSpec& coder : archive.db.streams.folders.at(visit.folder).coders)
+      memory += decoder_memory(coder);
+    largest = std::max(largest, memory);
+  }
+  const std::uint64_t fit = std::max<std::uint64_t>(max_lzma_window() / largest, 1);
+  return static_cast<unsigned>(std::min<std::uint64_t>(threads, fit));
+}
 
 ArchiveSource& DecodePipeline::source() {
   return state_->locked;

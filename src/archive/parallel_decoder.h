@@ -37,6 +37,13 @@ struct FolderVisit {
 
 class DecodePipeline {
  public:
+  // `threads` cut down so that that many decoders of the largest visited folder fit in the
+  // address space that one window may take (max_lzma_window: 512 MiB in a 32-bit process), so
+  // that decoding ahead never fails for memory where decoding in place would not. 1 means: do
+  // not decode ahead.
+  static unsigned affordable_threads(const Archive& archive, const std::vector<FolderVisit>& visits,
+                                     unsigned threads);
+
   // Starts `threads` workers (at least 1). The archive must outlive the pipeline; from now on
   // its source is read only through the pipeline's locked view (source()).
   DecodePipeline(Archive& archive, const DecodeContext& context, std::vector<FolderVisit> visits,

@@ -1,9 +1,10 @@
 // libFuzzer target of the 7z reader, from the header down to the decoders: the input is taken
 // as a next header (plain or encoded), sealed behind a valid start header, and also as a whole
 // file. Each archive that opens has its folders decoded (up to a byte cap) and is extracted
-// into memory, so encoded headers, coder graphs and the decoders behind them all see the
-// fuzzed bytes. Folders whose decoding would be slow by design (AES key derivation over many
-// rounds, dictionaries of hundreds of MiB) are skipped: they cost time, not coverage.
+// into memory, on the calling thread alone and on two decoding threads with the same result,
+// so encoded headers, coder graphs and the decoders behind them all see the fuzzed bytes.
+// Folders whose decoding would be slow by design (AES key derivation over many rounds,
+// dictionaries of hundreds of MiB) are skipped: they cost time, not coverage.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -86,18 +87,32 @@ void decode_folders(Archive& archive, const DecodeContext& context, std::uint64_
 }
 
 // Extracts every entry into an in-memory file system, stopping past the output cap.
+ExtractResult extract_with(Archive& archive, const DecodeContext& context, unsigned threads) {
+  jev::package::testing::MemoryFileSystem files;
+  ExtractOptions options;
+  options.destination = "C:\\out";
+  options.threads = threads;
+  return extract(files, archive, options, context,
+                 [](const ProgressReport& report) { return report.written <= k_output_cap; });
+}
+
+// On the calling thread alone and with two decoding threads: the same result.
 void extract_all(Archive& archive, const DecodeContext& context) {
   if (archive.db.files.size() > k_max_extracted_files) return;
   for (const Folder& folder : archive.db.streams.folders) {
     if (!cheap_folder(folder)) return;
   }
-  jev::package::testing::MemoryFileSystem files;
-  ExtractOptions options;
-  options.destination = "C:\\out";
-  const ExtractResult result =
-      extract(files, archive, options, context,
-              [](const ProgressReport& report) { return report.written <= k_output_cap; });
-  check(!result.complete || result.failures.empty());
+  const ExtractResult one = extract_with(archive, context, 1);
+  check(!one.complete || one.failures.empty());
+  const ExtractResult two = extract_with(archive, context, 2);
+  check(two.complete == one.complete && two.stopped == one.stopped &&
+        two.files_written == one.files_written && two.bytes_written == one.bytes_written &&
+        two.failures.size() == one.failures.size());
+  for (std::size_t i = 0; i < one.failures.size(); ++i) {
+    check(two.failures[i].entry == one.failures[i].entry &&
+          two.failures[i].kind == one.failures[i].kind &&
+          two.failures[i].message == one.failures[i].message);
+  }
 }
 
 void open_and_walk(std::vector<std::uint8_t> bytes) {

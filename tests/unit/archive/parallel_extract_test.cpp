@@ -10,6 +10,7 @@
 #include "archive/extractor.h"
 #include "archive/folder_decoder.h"
 #include "archive/lzma2_segments.h"
+#include "archive/parallel_decoder.h"
 #include "unit/archive/archive_test_support.h"
 
 namespace jev::archive::test {
@@ -174,6 +175,18 @@ TEST_F(ParallelExtract, ManySmallFoldersOnMoreThreadsThanCoresAndStopsMidway) {
     EXPECT_EQ(eight.result, one.result) << stop_at;
     EXPECT_EQ(eight.reports, one.reports) << stop_at;
     EXPECT_EQ(tree_difference(eight.tree, one.tree), "") << stop_at;
+  }
+}
+
+TEST(DecodeAhead, ThreadsAreCutWhereTheirWindowsWouldNotFit) {
+  // LZMA2 property 24: a 16 MiB dictionary; 40: 4 GiB, capped at the largest window.
+  for (const auto& [property, want] : {std::pair<std::uint8_t, unsigned>{24, 4u}, {40, 1u}}) {
+    Archive archive;
+    Folder folder;
+    folder.coders.push_back(CoderSpec{method::lzma2, {property}, 1, 1});
+    archive.db.streams.folders = {folder, Folder{}};
+    EXPECT_EQ(DecodePipeline::affordable_threads(archive, {{1, {}}, {0, {}}}, 4), want)
+        << int{property};
   }
 }
 
