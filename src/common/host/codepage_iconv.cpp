@@ -28,10 +28,27 @@ std::size_t skip_utf16_unit(const char* in, std::size_t left) {
   return (unit >= 0xD800 && unit <= 0xDBFF) ? 4 : 2;
 }
 
-std::string convert(const char* from, const char* to, std::string_view input,
-                    const Recovery& recovery) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+// One conversion direction, opened on first use and kept for the thread's life: opening one
+// loads the character set modules again each time, which costs more than converting a name.
+class Converter {
+ public:
+  Converter(const char* from, const char* to) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string convert(const Converter& converter, std::string_view input, const Recovery& recovery) {
+  if (!converter.valid()) return {};
+  iconv_t cd = converter.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
   std::string out;
   char buffer[4096];
   char* in = const_cast<char*>(input.data());
@@ -49,7 +66,6 @@ std::string convert(const char* from, const char* to, std::string_view input,
     out.append(recovery.replacement);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -59,7 +75,8 @@ constexpr std::string_view k_utf8_replacement = "\xEF\xBF\xBD";   // U+FFFD
 }  // namespace
 
 std::u16string gbk_to_utf16(std::string_view gbk) {
-  const std::string bytes = convert("CP936", "UTF-16LE", gbk, {skip_one, k_utf16le_replacement});
+  thread_local const Converter gbk_utf16("CP936", "UTF-16LE");
+  const std::string bytes = convert(gbk_utf16, gbk, {skip_one, k_utf16le_replacement});
   std::u16string out(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < out.size(); ++i) {
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -75,15 +92,18 @@ std::string utf16_to_gbk(std::u16string_view utf16) {
     bytes.push_back(static_cast<char>(unit & 0xFF));
     bytes.push_back(static_cast<char>(unit >> 8));
   }
-  return convert("UTF-16LE", "CP936", bytes, {skip_utf16_unit, "?"});
+  thread_local const Converter utf16_gbk("UTF-16LE", "CP936");
+  return convert(utf16_gbk, bytes, {skip_utf16_unit, "?"});
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
-  return convert("CP936", "UTF-8", gbk, {skip_one, k_utf8_replacement});
+  thread_local const Converter gbk_utf8("CP936", "UTF-8");
+  return convert(gbk_utf8, gbk, {skip_one, k_utf8_replacement});
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
-  return convert("UTF-8", "CP936", utf8, {skip_one, "?"});
+  thread_local const Converter utf8_gbk("UTF-8", "CP936");
+  return convert(utf8_gbk, utf8, {skip_one, "?"});
 }
 
 }  // namespace jev::common
