@@ -22,12 +22,13 @@ wine_remove_at_exit "$work"
 
 # Random bytes are stored almost as they are (fast to extract); random text in base64
 # compresses to three quarters and decodes slowly, byte by byte. Together they take a few
-# seconds to extract, longer on a busy machine.
+# seconds to extract, longer on a busy machine. Compressed on one thread, the archive is one
+# LZMA2 stream without dictionary resets, which no extraction can share among threads.
 mkdir -p "$work/payload/data"
 head -c $((32 << 20)) /dev/urandom >"$work/payload/data/random.bin"
 head -c $((48 << 20)) /dev/urandom | base64 -w 76 >"$work/payload/data/text.log"
 printf 'small file\r\n' >"$work/payload/readme.txt"
-(cd "$work/payload" && 7zz a -t7z -mx1 -bd -y "$work/payload.7z" ./* >/dev/null) ||
+(cd "$work/payload" && 7zz a -t7z -mx1 -mmt=1 -bd -y "$work/payload.7z" ./* >/dev/null) ||
   wine_fail "7zz could not compress the payload"
 kit_config "$work/config" '木鱼软件名称=进度测试' '软件版本=2.0' '安装位置=C:\JevProgress' \
   '安装后是否显示完成界面=真' '同意条款k=真'
