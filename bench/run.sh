@@ -39,7 +39,9 @@ for tool in "$setupx" "$pack"; do
 done
 # setupx's thread count: -mmt=N. A setupx without it decodes on one thread only.
 mmt_one=(-mmt=1)
-if ! "$setupx" 2>&1 | grep -q -- '-mmt'; then
+# (The usage text is read whole: the tool exits non-zero after printing it.)
+setupx_usage=$("$setupx" 2>&1 || true)
+if ! grep -q -- '-mmt' <<<"$setupx_usage"; then
   echo "bench: this setupx has no -mmt switch; both setupx rows run its one decoding thread" >&2
   mmt_one=()
 fi
