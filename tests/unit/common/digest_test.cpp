@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "../../fixtures/digest_vectors.h"
+
 namespace jev::common {
 namespace {
 
 TEST(Digest, Md5Vectors) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& [in, hex] : cases) EXPECT_EQ(md5_hex(in), hex) << in;
+  for (const test::DigestVector& vector : test::k_md5_vectors) {
+    const std::string in(vector.input);
+    EXPECT_EQ(md5_hex(in), vector.hex) << in;
+  }
 }
 
 TEST(Digest, Sha256Vectors) {

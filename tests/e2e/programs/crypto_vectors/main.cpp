@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../fixtures/digest_vectors.h"
 #include "common/aes_cbc.h"
 #include "common/codepage.h"
 #include "common/des_text.h"
@@ -58,18 +59,9 @@ std::string hex(const bytes& b) {
 }
 
 void check_md5() {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-      // The configuration password of a package whose key is 12 34 56.
-      {std::string("\x12\x34\x56", 3), "ae1fa6209a246b8b2f2cd2d21be8f2e1"},
-  };
   bool all = true;
-  for (const auto& [in, want] : cases) {
+  for (const jev::test::DigestVector& vector : jev::test::k_md5_vectors) {
+    const std::string in(vector.input), want(vector.hex);
     if (md5_hex(in) != want) {
       all = false;
       std::printf("  md5 of \"%s\": %s, want %s\n", hex(in).c_str(), md5_hex(in).c_str(),
