@@ -113,7 +113,8 @@ void ArchiveTest::SetUp() {
 
 void ArchiveTest::TearDown() {
   files_.reset();
-  if (!HasFailure()) fs::remove_all(root_);
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
 }
 
 bool ArchiveTest::have_tool() {
