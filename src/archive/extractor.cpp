@@ -101,7 +101,8 @@ class Run {
   void fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
             std::uint32_t os_error = 0);
   void report(const std::string& name);
-  void ensure_directory(const std::string& path, const std::string& entry_name);
+  // `planned`: the entry named in a failure (none for the destination itself).
+  void ensure_directory(const std::string& path, const PlannedEntry* planned);
   void ensure_directory_chain(const std::string& path);
   void make_parents(const PlannedEntry& planned);
   std::string directory_of(const PlannedEntry& planned) const;
@@ -146,9 +147,11 @@ void Run::report(const std::string& name) {
   if (!progress_(r)) throw StopRun{};
 }
 
-void Run::ensure_directory(const std::string& path, const std::string& entry_name) {
+void Run::ensure_directory(const std::string& path, const PlannedEntry* planned) {
   if (made_.count(path)) return;
   if (!files_.is_directory(path) && !files_.create_directory(path)) {
+    // The entry's name is converted only here: most calls find the directory already made.
+    const std::string entry_name = planned ? entry_display_name(entry(*planned)) : std::string();
     result_.failures.push_back({entry_name, ErrorKind::write_error,
                                 "cannot create directory " + path, files_.last_error()});
     throw StopRun{};
@@ -168,14 +171,14 @@ void Run::ensure_directory_chain(const std::string& path) {
     const std::string prefix = path.substr(0, i);
     if (!files_.is_directory(prefix)) files_.create_directory(prefix);
   }
-  ensure_directory(path, std::string());
+  ensure_directory(path, nullptr);
 }
 
 void Run::make_parents(const PlannedEntry& planned) {
   std::string path = destination_;
   for (const std::string& part : planned.parent_parts) {
     path += '\\' + part;
-    ensure_directory(path, entry_display_name(entry(planned)));
+    ensure_directory(path, &planned);
   }
 }
 
@@ -365,7 +368,7 @@ void Run::execute(const ExtractionPlan& plan) {
   if (threads_ > 1) start_pipeline(plan);
   for (const PlannedEntry& dir : plan.directories) {
     make_parents(dir);
-    ensure_directory(dir.path, entry_display_name(entry(dir)));
+    ensure_directory(dir.path, &dir);
   }
   for (const PlannedEntry& file : plan.files) extract_file(file);
   for (const PlannedEntry& dir : plan.directories) restore_metadata(dir);
