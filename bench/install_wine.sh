@@ -15,8 +15,9 @@
 #   large  ~1 GB:   100 MB corpus + 940 MB stored
 # Each figure is the median (and minimum) wall time of N runs (default 3) of the Windows
 # program, the Wine process start included for both, with one persistent wineserver, the
-# package in the page cache and the target folders removed before every run. Needs the host
-# `pack`, the win64 build (setup.exe, archive_extract.exe), 7zz, python3 and Wine; about 4 GB
+# package in the page cache and the target folders removed before every run, on a virtual display
+# whose desktop stays up. Needs the host `pack`, the win64 build (setup.exe,
+# archive_extract.exe), 7zz, python3, Wine and Xvfb; about 4 GB
 # of free space in TMPDIR. Everything it makes (packages, prefix) goes when it ends, unless
 # --keep DIR names a folder for the packages (reused by a later run with the same DIR).
 set -euo pipefail
@@ -36,7 +37,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-wine_require
+wine_require xvfb
 kit_require
 command -v python3 >/dev/null || wine_fail "python3 not found"
 engine=$(wine_program archive_extract)
@@ -85,6 +86,7 @@ package() {
 # when it exits non-zero.
 timed() {
   local start end code=0
+  sync  # the previous run's gigabyte is on disk, not written back during this one
   start=$(date +%s%N)
   LANG=C.UTF-8 LC_ALL=C.UTF-8 "$WINE64" "$@" >"$work/out" 2>"$work/err" </dev/null || code=$?
   end=$(date +%s%N)
@@ -97,7 +99,14 @@ stats() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[int((NR + 
 
 wine_new_prefix bench-install
 "$WINESERVER" -p  # one server for every run: its start-up is not part of any figure
+# A display and a desktop that stays up, as on the user's machine: without them every window
+# program would wait for Wine's desktop process to start (and fail) on each run, about 0.3 s
+# that no Windows machine spends. A notepad keeps the desktop alive between the runs.
+_wine_start_xvfb
+export DISPLAY=$WINE_DISPLAY
+LANG=C.UTF-8 LC_ALL=C.UTF-8 "$WINE64" notepad >/dev/null 2>&1 &
 LANG=C.UTF-8 LC_ALL=C.UTF-8 "$WINE64" cmd /c exit >/dev/null 2>&1 || true
+sleep 2
 pkg_dir=$(wine_path 'C:\')/bench-pkg
 mkdir -p "$pkg_dir"
 

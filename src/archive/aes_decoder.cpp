@@ -19,6 +19,8 @@ namespace jev::archive {
 namespace {
 
 constexpr unsigned k_no_hashing = 0x3F;
+// What the archiver writes when asked for nothing else.
+constexpr unsigned k_default_rounds_power = 19;
 constexpr unsigned k_max_rounds_power = 24;
 constexpr std::size_t k_block = 16;
 constexpr std::size_t k_buffer = std::size_t{1} << 16;
@@ -154,6 +156,17 @@ std::unique_ptr<InStream> make_aes_decoder(std::unique_ptr<InStream> input,
       aes_key_cache().get(params.rounds_power, params.salt, context.password_utf16le,
                           [&] { return derive_key(params, context.password_utf16le); });
   return std::make_unique<aes_stream>(std::move(input), key, params.iv, unpack_size);
+}
+
+void prepare_default_aes_key(const std::vector<std::uint8_t>& password_utf16le) noexcept {
+  try {
+    aes_params params;
+    params.rounds_power = k_default_rounds_power;
+    aes_key_cache().get(params.rounds_power, params.salt, password_utf16le,
+                        [&] { return derive_key(params, password_utf16le); });
+  } catch (...) {
+    // Out of memory or no hasher: the open derives the key itself, or reports why it cannot.
+  }
 }
 
 }  // namespace jev::archive

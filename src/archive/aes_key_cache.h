@@ -43,4 +43,11 @@ class AesKeyCache {
 // The cache of the 7z AES coder.
 AesKeyCache& aes_key_cache();
 
+// Derives into the cache the key of `password_utf16le` for data written with the archiver's
+// defaults (2^19 rounds, no salt), so that opening such an archive later finds it ready. For a
+// thread of its own, started before the archive is read: the cache holds its lock while
+// deriving, so an open that comes first or meanwhile waits for the key instead of deriving it
+// twice. Other parameters simply miss the cache later. Never throws.
+void prepare_default_aes_key(const std::vector<std::uint8_t>& password_utf16le) noexcept;
+
 }  // namespace jev::archive

@@ -79,13 +79,14 @@ class PendingFile {
 class Run {
  public:
   Run(platform::FileSystem& files, Archive& archive, const DecodeContext& context,
-      const ProgressCallback& progress, ExtractResult& result, unsigned threads)
+      const ProgressCallback& progress, ExtractResult& result, unsigned requested_threads)
       : files_(files),
         archive_(archive),
         context_(context),
         progress_(progress),
         result_(result),
-        threads_(threads) {}
+        threads_(decode_threads(requested_threads)),
+        default_threads_(requested_threads == 0) {}
 
   void execute(const ExtractionPlan& plan);
   // Stops and joins the decoding threads, if any.
@@ -124,6 +125,7 @@ class Run {
   std::set<std::string> made_;  // directories known to exist
   std::vector<std::uint8_t> buffer_;
   unsigned threads_;
+  bool default_threads_;  // the caller left the count to us: small extractions get none
   std::unique_ptr<DecodePipeline> pipeline_;  // decodes ahead when threads_ > 1
   std::vector<std::size_t> visit_of_;         // per entry of the archive, for the pipeline
   std::size_t visit_ = 0;
@@ -231,7 +233,9 @@ void Run::start_pipeline(const ExtractionPlan& plan) {
   std::vector<FolderVisit> visits;
   std::uint64_t pos = 0;
   visit_of_.assign(archive_.db.files.size(), 0);
+  std::uint64_t decoded = 0;
   const auto add_reads = [&](std::uint64_t count) {
+    decoded += count;
     for (; count > 0;) {
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), count));
@@ -251,6 +255,9 @@ void Run::start_pipeline(const ExtractionPlan& plan) {
     if (pos < file.offset_in_folder) add_reads(file.offset_in_folder - pos);
     add_reads(file.size);
   }
+  // Starting threads costs more than it saves on a small extraction (an installer's own
+  // configuration archive, a few small files): that decodes on this thread alone.
+  if (default_threads_ && decoded < k_small_extraction) return;
   const unsigned threads = DecodePipeline::affordable_threads(archive_, visits, threads_);
   if (visits.empty() || threads <= 1) return;
   pipeline_ = std::make_unique<DecodePipeline>(archive_, context_, std::move(visits), threads);
@@ -391,7 +398,7 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
                       const DecodeContext& context, const ProgressCallback& progress) {
   ExtractResult result;
   const ExtractionPlan plan = make_plan(archive.db, options);
-  Run run(files, archive, context, progress, result, decode_threads(options.threads));
+  Run run(files, archive, context, progress, result, options.threads);
   try {
     run.execute(plan);
   } catch (const StopRun&) {

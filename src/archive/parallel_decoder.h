@@ -27,6 +27,9 @@ inline constexpr std::size_t k_current_budget = std::size_t{8} << 20;
 
 // The threads an extraction uses for `requested` (0: the cores, at most 4).
 unsigned decode_threads(unsigned requested);
+// With the default count, an extraction that decodes less than this decodes on the calling
+// thread alone.
+inline constexpr std::uint64_t k_small_extraction = std::uint64_t{4} << 20;
 
 // One folder visit of an extraction: the folder and the sizes of the reads that the writer
 // makes of its output, in order (skipped data included).

@@ -1,6 +1,7 @@
 // Install-mode start-up up to the extracted configuration, and the temp clean-up.
 #include "config/startup.h"
 
+#include "archive/aes_key_cache.h"
 #include "archive/extractor.h"
 #include "common/bytes.h"
 #include "common/digest.h"
@@ -16,6 +17,12 @@ namespace {
 std::string without_trailing_backslash(std::string path) {
   if (!path.empty() && path.back() == '\\') path.pop_back();
   return path;
+}
+
+std::string configuration_password(const package::Io& io) {
+  const package::Bytes key =
+      io.system.own_resource(std::string(k_key_resource_type), k_key_resource_id);
+  return common::md5_hex(common::as_view(key));
 }
 
 void fill_own_path(State& state, const package::Io& io) {
@@ -48,8 +55,7 @@ void unpack_configuration(State& state, const package::Io& io, const package::By
   const std::string archive = state.config_dir + std::string(k_config_archive_name);
   if (!write_whole_file(io.files, archive, section)) return;
   package::restore_archive_signature(io, archive, 0);
-  package::Bytes key = io.system.own_resource(std::string(k_key_resource_type), k_key_resource_id);
-  state.config_password = common::md5_hex(common::as_view(key));
+  state.config_password = configuration_password(io);
   state.config_unusable = extract && !extract(archive, state.config_dir, state.config_password);
 }
 
@@ -62,6 +68,16 @@ ConfigExtractor engine_config_extractor(platform::FileSystem& files) {
     options.destination = directory;
     return archive::extract_file(files, archive, options, password, nullptr).complete;
   };
+}
+
+void prepare_configuration_key(const package::Io& io) noexcept {
+  try {
+    if (package::read_package_tag(io, io.system.own_path()) != package::k_tag_install) return;
+    archive::prepare_default_aes_key(
+        archive::password_context(configuration_password(io)).password_utf16le);
+  } catch (...) {
+    // The start-up reads the configuration as ever and reports what is wrong with it.
+  }
 }
 
 std::string new_temp_name(State& state, const package::Io& io, const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "archive/extractor.h"
 #include "unit/archive/archive_test_support.h"
@@ -60,6 +61,24 @@ TEST_F(AesKeyReuse, EncryptedHeadersAndFoldersOfOneArchiveDeriveTheKeyOnce) {
   EXPECT_EQ(aes_key_cache().derivations(), before + 1);
   EXPECT_FALSE(extract_file(*files_, windows_path(archive), options, "other", {}).complete);
   EXPECT_EQ(aes_key_cache().derivations(), before + 2);
+}
+
+TEST_F(AesKeyReuse, AKeyPreparedOnAnotherThreadServesAnArchiveWrittenWithTheDefaults) {
+  if (!have_tool()) return;
+  const fs::path source = work_ / "src";
+  write_host_file(source / "f", text_bytes(500, 1));
+  const fs::path archive = make_archive(source, "enc.7z", "-mhe=on -pahead-of-time");
+  const std::uint64_t before = aes_key_cache().derivations();
+  // Whichever comes first derives the key, the other waits for it: one derivation in all.
+  std::thread ahead(
+      [] { prepare_default_aes_key(password_context("ahead-of-time").password_utf16le); });
+  ExtractOptions options;
+  options.destination = "C:\\out";
+  const bool complete =
+      extract_file(*files_, windows_path(archive), options, "ahead-of-time", {}).complete;
+  ahead.join();
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(aes_key_cache().derivations(), before + 1);
 }
 
 }  // namespace
