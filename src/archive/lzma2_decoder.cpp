@@ -33,10 +33,11 @@ std::uint64_t dictionary_size(const byte_vector& props) {
 
 class lzma2_stream final : public InStream {
  public:
-  lzma2_stream(std::unique_ptr<InStream> input, std::size_t window, std::uint64_t unpack_size)
+  lzma2_stream(std::unique_ptr<InStream> input, std::size_t window, std::uint64_t unpack_size,
+               lzma_window_store* store = nullptr)
       : input_(std::move(input), k_input_size, 0),
         chunk_(k_max_packed_chunk + k_margin),
-        decoder_(window),
+        decoder_(window, store),
         remaining_(unpack_size) {}
 
   std::size_t read(std::uint8_t* out, std::size_t count) override {
@@ -46,13 +47,12 @@ class lzma2_stream final : public InStream {
 
   // Decodes everything, handing out each step's output as read would take it: a read asks
   // for at most one step's worth, so its steps are these.
-  void run(bool window_grown, const std::function<bool(std::vector<std::uint8_t>&&)>& sink) {
+  void run(bool window_grown, const SegmentSink& sink) {
     if (window_grown) decoder_.reserve_window();
     while (remaining_ > 0) {
       decode_step(k_step);
-      std::vector<std::uint8_t> block(decoder_.pending());
-      decoder_.take(block.data(), block.size());
-      if (!sink(std::move(block))) return;
+      if (!sink(decoder_.pending_data(), decoder_.pending())) return;
+      decoder_.drop_pending();
     }
   }
 
@@ -240,9 +240,8 @@ std::optional<lzma2_segment> lzma2_segment_scanner::next() {
 }
 
 void decode_lzma2_segment(std::unique_ptr<InStream> input, const lzma2_segment& segment,
-                          std::size_t window,
-                          const std::function<bool(std::vector<std::uint8_t>&&)>& sink) {
-  lzma2_stream stream(std::move(input), window, segment.unpacked_size);
+                          std::size_t window, lzma_window_store* store, const SegmentSink& sink) {
+  lzma2_stream stream(std::move(input), window, segment.unpacked_size, store);
   stream.run(segment.window_grown, sink);
 }
 

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_source.h"
 #include "archive/coder.h"
+#include "archive/lzma_decoder.h"
 
 namespace jev::archive {
 
@@ -53,12 +55,41 @@ class lzma2_segment_scanner {
   bool done_ = false;
 };
 
+// Allocates like std::allocator but leaves new elements uninitialised: a decoded block is
+// written over as soon as it is made, and zero-filling it first would be one more pass over
+// every byte of the output.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() noexcept = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Output handed from a decoding thread to the writer.
+using DecodedBlock = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
+// Takes each step's output of a segment, in the decoder's window (valid during the call only);
+// returns false to stop the decoding.
+using SegmentSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+
 // Decodes one segment from `input` (its packed bytes) with the window of the whole stream's
 // decoder (`window`, from lzma_window_size of the stream's dictionary and unpacked size). The
 // output goes to `sink` in the decoder's steps: when a step fails, `sink` has exactly the
 // bytes that the whole stream would hand out before it throws. `sink` returns false to stop.
+// The window comes from `store` and goes back to it (see lzma_window_store) when one is given.
 void decode_lzma2_segment(std::unique_ptr<InStream> input, const lzma2_segment& segment,
-                          std::size_t window,
-                          const std::function<bool(std::vector<std::uint8_t>&&)>& sink);
+                          std::size_t window, lzma_window_store* store, const SegmentSink& sink);
 
 }  // namespace jev::archive

@@ -90,7 +90,15 @@ std::size_t lzma_first_window_block() {
   return k_first_allocation;
 }
 
-lzma_decoder::lzma_decoder(std::size_t window_size) : win_size_(window_size) {}
+lzma_decoder::lzma_decoder(std::size_t window_size, lzma_window_store* store)
+    : win_size_(window_size), store_(store) {}
+
+lzma_decoder::~lzma_decoder() {
+  if (store_ != nullptr && cap_ == win_size_ && allocated_ > store_->size) {
+    store_->window = std::move(win_);
+    store_->size = allocated_;
+  }
+}
 
 void lzma_decoder::set_properties(const lzma_properties& props) {
   props_ = props;
@@ -126,6 +134,14 @@ void lzma_decoder::grow() {
   // One small block first, then the whole window at once: growing in steps left the freed
   // steps resident in the heap (about a second window of peak memory), and untouched pages of
   // the large block cost no memory until the output reaches them.
+  if (store_ != nullptr && store_->window && store_->size >= win_size_) {
+    if (pos_ > 0) std::memcpy(store_->window.get(), win_.get(), pos_);
+    win_ = std::move(store_->window);
+    allocated_ = store_->size;
+    store_->size = 0;
+    cap_ = win_size_;
+    return;
+  }
   const std::size_t new_cap = cap_ == 0 ? std::min(win_size_, k_first_allocation) : win_size_;
   std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[new_cap]);
   if (!bigger) {
@@ -138,6 +154,7 @@ void lzma_decoder::grow() {
   if (pos_ > 0) std::memcpy(bigger.get(), win_.get(), pos_);
   win_ = std::move(bigger);
   cap_ = new_cap;
+  allocated_ = new_cap;
 }
 
 void lzma_decoder::reserve_window() {

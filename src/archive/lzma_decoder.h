@@ -36,11 +36,24 @@ std::size_t lzma_first_window_block();
 // throws DecodeError(unsupported) above max_lzma_window().
 std::size_t lzma_window_size(std::uint64_t dict_size, std::uint64_t unpack_size);
 
+// A whole window kept after its decoder, for the next decoder on the same thread: the parts of
+// a stream that one decoding thread takes in turn then reuse its pages instead of faulting in
+// a fresh window each (the system zeroes every new page first).
+struct lzma_window_store {
+  std::unique_ptr<std::uint8_t[]> window;
+  std::size_t size = 0;
+};
+
 class lzma_decoder {
  public:
   enum class stop { limit, input, end_marker };
 
-  explicit lzma_decoder(std::size_t window_size);
+  // With a `store`, the whole window comes from it when it holds one that is large enough, and
+  // goes back to it when the decoder ends.
+  explicit lzma_decoder(std::size_t window_size, lzma_window_store* store = nullptr);
+  ~lzma_decoder();
+  lzma_decoder(const lzma_decoder&) = delete;
+  lzma_decoder& operator=(const lzma_decoder&) = delete;
 
   // New lc/lp/pb; resets the coding state.
   void set_properties(const lzma_properties& props);
@@ -70,6 +83,9 @@ class lzma_decoder {
 
   std::size_t pending() const { return pos_ - out_pos_; }
   std::size_t take(std::uint8_t* out, std::size_t count);
+  // The pending bytes in place (pending() of them), and their removal once used.
+  const std::uint8_t* pending_data() const { return win_.get() + out_pos_; }
+  void drop_pending() { out_pos_ = pos_; }
 
  private:
   struct len_probs {
@@ -100,8 +116,10 @@ class lzma_decoder {
   void grow();
 
   std::unique_ptr<std::uint8_t[]> win_;
-  std::size_t win_size_;  // the full window
-  std::size_t cap_ = 0;   // allocated so far (grows until win_size_)
+  std::size_t win_size_;       // the full window
+  std::size_t cap_ = 0;        // allocated so far (grows until win_size_)
+  std::size_t allocated_ = 0;  // the size of win_'s allocation (more than cap_ when stored)
+  lzma_window_store* store_;
   std::size_t pos_ = 0;
   std::size_t out_pos_ = 0;
   bool wrapped_ = false;

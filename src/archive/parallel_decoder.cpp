@@ -23,6 +23,8 @@ constexpr unsigned k_max_default_threads = 4;
 constexpr std::uint64_t k_min_segment = std::uint64_t{1} << 20;
 // Units started ahead of the one being read, per thread.
 constexpr std::size_t k_units_ahead_per_thread = 8;
+// Consumed blocks kept for reuse (each at most one read or one decoding step: 1 MiB).
+constexpr std::size_t k_spare_blocks = 4;
 
 // An archive source shared by the workers and the calling thread.
 class LockedSource : public ArchiveSource {
@@ -49,7 +51,7 @@ struct Job {
   std::uint64_t packed_offset = 0;  // source offset of the LZMA2 stream
   std::size_t window = 0;
   // Guarded by the pipeline's mutex.
-  std::deque<std::vector<std::uint8_t>> blocks;
+  std::deque<DecodedBlock> blocks;
   std::size_t front_used = 0;
   std::size_t buffered = 0;
   bool started = false;
@@ -143,6 +145,7 @@ struct DecodePipeline::State {
   }
 
   void worker() {
+    lzma_window_store store;  // this thread's window, from one LZMA2 part to the next
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       std::shared_ptr<Job> job;
@@ -158,7 +161,7 @@ struct DecodePipeline::State {
       lock.unlock();
       std::exception_ptr error;
       try {
-        run(*job);
+        run(*job, store);
       } catch (...) {
         error = std::current_exception();
       }
@@ -179,7 +182,7 @@ struct DecodePipeline::State {
   }
 
   // Adds one block of a unit's output once the budget allows; false when the unit was dropped.
-  bool push(Job& job, std::vector<std::uint8_t>&& block) {
+  bool push(Job& job, DecodedBlock&& block) {
     if (block.empty()) return true;
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] {
@@ -194,24 +197,44 @@ struct DecodePipeline::State {
     return true;
   }
 
-  void run(Job& job) {
-    const auto sink = [&](std::vector<std::uint8_t>&& block) {
+  // A block of `size` bytes (contents undefined), from the spare ones when there are.
+  DecodedBlock new_block(std::size_t size) {
+    DecodedBlock block;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!spare.empty()) {
+        block = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    block.clear();
+    block.resize(size);
+    return block;
+  }
+
+  void run(Job& job, lzma_window_store& store) {
+    const auto sink = [&](const std::uint8_t* data, std::size_t size) {
+      DecodedBlock block = new_block(size);
+      std::memcpy(block.data(), data, size);
       return push(job, std::move(block));
     };
     if (job.segment) {
       auto input = std::make_unique<PackStream>(locked, job.packed_offset + job.part.packed_begin,
                                                 job.part.packed_end - job.part.packed_begin);
-      decode_lzma2_segment(std::move(input), job.part, job.window, sink);
+      decode_lzma2_segment(std::move(input), job.part, job.window, &store, sink);
       return;
     }
+    // A whole folder makes its own decoders: the kept window goes first, so that a thread
+    // never holds two.
+    store = lzma_window_store{};
     const FolderVisit& visit = visits[job.visit];
     const std::unique_ptr<InStream> stream =
         open_folder(locked, archive.data_offset(), archive.db.streams, archive.pack_offsets,
                     visit.folder, context);
     for (const std::size_t size : visit.reads) {
-      std::vector<std::uint8_t> block(size);
+      DecodedBlock block = new_block(size);
       read_exact(*stream, block.data(), size);
-      if (!sink(std::move(block))) return;
+      if (!push(job, std::move(block))) return;
     }
   }
 
@@ -224,13 +247,15 @@ struct DecodePipeline::State {
       Job& job = job_at(current);
       if (job.visit != visit) break;
       if (!job.blocks.empty()) {
-        std::vector<std::uint8_t>& block = job.blocks.front();
+        DecodedBlock& block = job.blocks.front();
         const std::size_t n = std::min(count - done, block.size() - job.front_used);
         std::memcpy(out + done, block.data() + job.front_used, n);
         done += n;
         job.front_used += n;
         job.buffered -= n;
         if (job.front_used == block.size()) {
+          // Kept for the workers' next blocks: fresh ones would cost their page faults anew.
+          if (spare.size() < k_spare_blocks) spare.push_back(std::move(block));
           job.blocks.pop_front();
           job.front_used = 0;
           changed.notify_all();
@@ -261,6 +286,7 @@ struct DecodePipeline::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::shared_ptr<Job>> jobs;  // jobs.front() has index `base`
+  std::vector<DecodedBlock> spare;        // consumed blocks, for reuse
   std::size_t base = 0;
   std::size_t current = 0;      // the unit being read
   std::size_t next_start = 0;   // the next unit for a worker
