@@ -5,7 +5,7 @@
 # reads), in one prefix, for packages of about 10 MB, 100 MB and 1 GB. The difference is what
 # start-up and checks cost; it should stay the same for every package size.
 #
-#   bench/install_wine.sh [--runs N] [--sizes "small medium large"] [--keep DIR]
+#   bench/install_wine.sh [--runs N] [--sizes "small medium large"] [--keep DIR] [--disk]
 #
 # Payloads: the extraction corpus of bench/archive/make_corpus.py (text, executables, random
 # data) compressed as `pack build` does (7zz defaults), plus for the larger packages random
@@ -15,11 +15,14 @@
 #   large  ~1 GB:   100 MB corpus + 940 MB stored
 # Each figure is the median (and minimum) wall time of N runs (default 3) of the Windows
 # program, the Wine process start included for both, with one persistent wineserver, the
-# package in the page cache and the target folders removed before every run, on a virtual display
-# whose desktop stays up. Needs the host `pack`, the win64 build (setup.exe,
-# archive_extract.exe), 7zz, python3, Wine and Xvfb; about 4 GB
-# of free space in TMPDIR. Everything it makes (packages, prefix) goes when it ends, unless
-# --keep DIR names a folder for the packages (reused by a later run with the same DIR).
+# package in the page cache, the target folders emptied and the disks synced before every run,
+# on a virtual display whose desktop stays up; the start-up is the median of the runs'
+# differences. Both programs write into folders in /dev/shm (linked into the prefix): on disk
+# a gigabyte's writing varies by a second between runs. --disk writes into the prefix instead.
+# Needs the host `pack`, the win64 build (setup.exe, archive_extract.exe), 7zz, python3, Wine
+# and Xvfb; about 4 GB of free space in TMPDIR and 2 GB in /dev/shm. Everything it makes
+# (packages, prefix, output) goes when it ends, unless --keep DIR names a folder for the
+# packages (reused by a later run with the same DIR).
 set -euo pipefail
 JEV_ROOT=${JEV_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -28,12 +31,14 @@ source "$JEV_ROOT/tests/e2e/programs/install_kit/package.sh"
 runs=3
 sizes="small medium large"
 keep=
+on_disk=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) sed -n '2,21p' "$0"; exit 2 ;;
+    --disk) on_disk=1; shift ;;
+    *) sed -n '2,25p' "$0"; exit 2 ;;
   esac
 done
 
@@ -97,6 +102,13 @@ timed() {
 # median and minimum of the numbers on standard input
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[int((NR + 1) / 2)], v[1] }'; }
 
+ram=
+if [ "$on_disk" = 0 ]; then
+  [ -d /dev/shm ] && [ -w /dev/shm ] || wine_fail "/dev/shm is not writable (use --disk)"
+  ram=$(mktemp -d /dev/shm/jev-bench-install.XXXXXX)
+  wine_remove_at_exit "$ram"
+fi
+
 wine_new_prefix bench-install
 "$WINESERVER" -p  # one server for every run: its start-up is not part of any figure
 # A display and a desktop that stays up, as on the user's machine: without them every window
@@ -122,24 +134,37 @@ for size in $sizes; do
   cat "$pkg_dir/setup.exe" >/dev/null  # in the page cache for both programs
   installed=$(wine_path 'C:\')/Bench
   extracted=$(wine_path 'C:\')/bench-engine
-  engine_times=() install_times=()
+  if [ "$on_disk" = 0 ]; then
+    # Both outputs in memory: writing a gigabyte to disk varies by a second from run to run,
+    # which would drown the difference this measures.
+    mkdir -p "$ram/Bench" "$ram/bench-engine"
+    ln -sfn "$ram/Bench" "$installed"
+    ln -sfn "$ram/bench-engine" "$extracted"
+    installed=$ram/Bench
+    extracted=$ram/bench-engine
+  fi
+  mkdir -p "$installed" "$extracted"
+  engine_times=() install_times=() differences=()
   for ((i = 0; i < runs; i++)); do
-    rm -rf "$extracted"
+    find "$extracted" -mindepth 1 -delete
     engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
     files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
-    rm -rf "$installed"
+    find "$installed" -mindepth 1 -delete
     install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
-    [ -d "$installed" ] || wine_fail "the $size package installed nothing"
+    [ -n "$(ls -A "$installed")" ] || wine_fail "the $size package installed nothing"
+    differences+=("$(awk -v a="${install_times[i]}" -v b="${engine_times[i]}" \
+      'BEGIN { printf "%.3f\n", a - b }')")
   done
   # The install must have written what the engine wrote.
-  diff -rq "$extracted" "$(wine_path 'C:\Bench\基准程序')" >/dev/null ||
+  diff -rq "$extracted" "$installed/基准程序" >/dev/null ||
     wine_fail "the $size install differs from the engine's extraction"
-  rm -rf "$extracted" "$installed"
+  find "$extracted" "$installed" -mindepth 1 -delete
   read -r engine_med engine_min < <(printf '%s\n' "${engine_times[@]}" | stats)
   read -r install_med install_min < <(printf '%s\n' "${install_times[@]}" | stats)
+  read -r difference_med _ < <(printf '%s\n' "${differences[@]}" | stats)
   mb=$(awk -v b="$(stat -c %s "$pkg")" 'BEGIN { printf "%.0f", b / 1048576 }')
   printf '%-7s %10s %10s %10s %12s %12s\n' "$size" "$mb" "$files" "$engine_med" "$install_med" \
-    "$(awk -v a="$install_med" -v b="$engine_med" 'BEGIN { printf "%+.3f", a - b }')"
+    "$(awk -v d="$difference_med" 'BEGIN { printf "%+.3f", d }')"
   echo "        (minimum of $runs: engine $engine_min s, install $install_min s;" \
     "each run: engine ${engine_times[*]}, install ${install_times[*]})"
 done

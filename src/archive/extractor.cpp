@@ -20,6 +20,13 @@ namespace jev::archive {
 namespace {
 
 constexpr std::size_t k_copy_buffer = 1u << 20;
+// The visit of an entry whose folder the writer reads itself, beside the decoding threads.
+constexpr std::size_t k_read_directly = SIZE_MAX;
+
+// A folder of stored data only: nothing to decode, nothing to gain from a thread.
+bool is_stored(const Folder& folder) {
+  return folder.coders.size() == 1 && folder.coders[0].method_id == method::copy;
+}
 // Temporary names tried beside a target before the file counts as not writable.
 constexpr int k_temp_attempts = 64;
 // Attribute bits restored on extracted entries: read-only, hidden, system, archive.
@@ -247,6 +254,11 @@ void Run::start_pipeline(const ExtractionPlan& plan) {
   for (const PlannedEntry& planned : plan.files) {
     const FileEntry& file = entry(planned);
     if (!file.has_stream || file.size == 0) continue;
+    // Stored data has nothing to decode: the writer reads it itself (one copy, no hand-over).
+    if (is_stored(archive_.db.streams.folders.at(file.folder))) {
+      visit_of_[planned.index] = k_read_directly;
+      continue;
+    }
     if (visits.empty() || visits.back().folder != file.folder) {
       visits.push_back({file.folder, {}});
       pos = 0;
@@ -264,8 +276,10 @@ void Run::start_pipeline(const ExtractionPlan& plan) {
 }
 
 InStream& Run::folder_at(const FileEntry& file) {
-  if (pipeline_) {
-    const std::size_t visit = visit_of_[static_cast<std::size_t>(&file - archive_.db.files.data())];
+  const std::size_t visit =
+      pipeline_ ? visit_of_[static_cast<std::size_t>(&file - archive_.db.files.data())]
+                : k_read_directly;
+  if (visit != k_read_directly) {
     if (!folder_ || visit_ != visit) {
       folder_.reset();
       folder_ = pipeline_->open_visit(visit);
@@ -273,10 +287,13 @@ InStream& Run::folder_at(const FileEntry& file) {
       folder_index_ = file.folder;
       folder_pos_ = 0;
     }
-  } else if (!folder_ || folder_index_ != file.folder) {
+  } else if (!folder_ || visit_ != k_read_directly || folder_index_ != file.folder) {
     folder_.reset();
-    folder_ = open_folder(*archive_.source, archive_.data_offset(), archive_.db.streams,
+    // Beside decoding threads the archive is read through their lock.
+    ArchiveSource& source = pipeline_ ? pipeline_->source() : *archive_.source;
+    folder_ = open_folder(source, archive_.data_offset(), archive_.db.streams,
                           archive_.pack_offsets, file.folder, context_);
+    visit_ = k_read_directly;
     folder_index_ = file.folder;
     folder_pos_ = 0;
   }

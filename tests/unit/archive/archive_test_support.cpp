@@ -129,10 +129,15 @@ fs::path ArchiveTest::make_archive(const fs::path& source, const std::string& na
                                    const std::string& switches) {
   const fs::path archive = work_ / name;
   fs::remove(archive);
+  add_to_archive(source, archive, switches);
+  return archive;
+}
+
+void ArchiveTest::add_to_archive(const fs::path& source, const fs::path& archive,
+                                 const std::string& switches) {
   const std::string command = "cd " + quoted(source.string()) + " && " + seven_zip_tool() + " a " +
                               switches + " " + quoted(archive.string()) + " .";
   EXPECT_EQ(run_shell(command), 0) << command;
-  return archive;
 }
 
 fs::path ArchiveTest::reference_extract(const fs::path& archive, const std::string& switches) {

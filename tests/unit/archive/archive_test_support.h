@@ -45,6 +45,9 @@ class ArchiveTest : public ::testing::Test {
   // Runs `7zz a <switches> archive .` inside `source`; the archive lands in the work dir.
   fs::path make_archive(const fs::path& source, const std::string& name,
                         const std::string& switches);
+  // Runs `7zz a <switches> archive .` inside `source` on an existing archive: the files are
+  // added in folders of their own after the archive's.
+  void add_to_archive(const fs::path& source, const fs::path& archive, const std::string& switches);
   // Extracts with 7zz x into a fresh directory and returns it.
   fs::path reference_extract(const fs::path& archive, const std::string& switches = "");
   // The fake platform's Windows path of a host file under the fake root ("C:\\work\\a.7z").

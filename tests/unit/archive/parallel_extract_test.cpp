@@ -178,6 +178,24 @@ TEST_F(ParallelExtract, ManySmallFoldersOnMoreThreadsThanCoresAndStopsMidway) {
   }
 }
 
+TEST_F(ParallelExtract, StoredBlocksBetweenDecodedOnesAreReadAlike) {
+  if (!have_tool()) return;
+  // Added in three runs of the archiver: decoded blocks, a stored one, decoded ones again.
+  const fs::path archive = make_archive(corpus(20), "mixed.7z", "-m0=LZMA2:d=1m:c=1m -mmt=2 -mx1");
+  const fs::path stored = work_ / "stored";
+  write_host_file(stored / "stored" / "raw.bin", text_bytes(2500000, 7));
+  write_host_file(stored / "stored" / "tiny.txt", text_bytes(300, 8));
+  add_to_archive(stored, archive, "-mx0");
+  const fs::path later = work_ / "later";
+  write_host_file(later / "later" / "text.txt", text_bytes(1500000, 9));
+  add_to_archive(later, archive, "-m0=LZMA2:d=1m:c=1m -mmt=2 -mx1 -ms=off");
+  expect_same(archive, "whole run");
+  for (const std::size_t stop_at : {3u, 8u, 30u}) expect_same(archive, "stopped", stop_at);
+  const Outcome four = extract_with(archive, 4);
+  EXPECT_EQ(four.tree.size(), 27u);  // 21 + 2 + 1 files, 3 folders
+  EXPECT_EQ(four.tree.at("stored/raw.bin"), read_host_file(stored / "stored" / "raw.bin"));
+}
+
 TEST(DecodeAhead, ThreadsAreCutWhereTheirWindowsWouldNotFit) {
   // LZMA2 property 24: a 16 MiB dictionary; 40: 4 GiB, capped at the largest window.
   for (const auto& [property, want] : {std::pair<std::uint8_t, unsigned>{24, 4u}, {40, 1u}}) {
