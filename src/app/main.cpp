@@ -8,7 +8,9 @@ extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* comma
 
 extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
   jev::platform::win32::Win32Platform backend;
-  jev::platform::win32::Win32WindowSystem windows;
   jev::platform::Platform platform = backend.platform();
+  // First, so that the window system's set-up already runs beside it.
+  const jev::app::KeyWarmUp warm_up(platform);
+  jev::platform::win32::Win32WindowSystem windows;
   return jev::app::start_program(platform, windows);
 }

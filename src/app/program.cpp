@@ -1,8 +1,6 @@
 // Program: construction, the run-mode decision and the main form's creation handler.
 #include "app/program.h"
 
-#include <thread>
-
 #include "app/app_texts.h"
 #include "app/launch_args.h"
 #include "app/unpacking_view.h"
@@ -181,16 +179,14 @@ void init_global_state(config::State& state, platform::System& system) {
   state.launch_args = split_launch_args(config::command_line_arguments(system.own_command_line()));
 }
 
+KeyWarmUp::KeyWarmUp(platform::Platform& platform)
+    : thread_([&platform] { config::prepare_configuration_key(package::io_of(platform)); }) {}
+
+KeyWarmUp::~KeyWarmUp() {
+  if (thread_.joinable()) thread_.join();
+}
+
 int start_program(platform::Platform& platform, platform::WindowSystem& windows) {
-  // The configuration's key is derived on a second thread while the window is made; joined
-  // before the objects it uses go (a run that ends the process early just takes it along).
-  struct KeyWarmUp {
-    std::thread thread;
-    ~KeyWarmUp() {
-      if (thread.joinable()) thread.join();
-    }
-  } warm_up{
-      std::thread([&platform] { config::prepare_configuration_key(package::io_of(platform)); })};
   Program program(platform, windows);
   program.create_main_window();
   const int code = windows.run_message_loop();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "config/state.h"
 #include "install/engine_library.h"
@@ -84,5 +85,21 @@ void init_global_state(config::State& state, platform::System& system);
 // The program entry: builds the program, shows the main form and runs the message loop;
 // returns the loop's exit code.
 int start_program(platform::Platform& platform, platform::WindowSystem& windows);
+
+// Derives the configuration archive's key on a thread of its own (see
+// config::prepare_configuration_key) from construction on, so that its 2^19 hashing steps run
+// while the window system is set up, the window made and the package read; joined on
+// destruction (a run that ends the process early just takes it along). `platform` must outlive
+// the object.
+class KeyWarmUp {
+ public:
+  explicit KeyWarmUp(platform::Platform& platform);
+  ~KeyWarmUp();
+  KeyWarmUp(const KeyWarmUp&) = delete;
+  KeyWarmUp& operator=(const KeyWarmUp&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace jev::app

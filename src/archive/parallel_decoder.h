@@ -7,9 +7,11 @@
 // in place, after the same bytes.
 //
 // Memory: at most `threads` units decode at once, each with its own decoder (dictionary
-// window and input buffers); decoded bytes waiting to be read are capped at k_ahead_budget for
-// the units ahead of the one being read, and k_current_budget for that one. So the bound is
-// threads x (window + 1 MiB) + 56 MiB, whatever the size of a folder.
+// window and input buffers, the window kept by its thread from one LZMA2 part to the next);
+// decoded bytes waiting to be read are capped at k_ahead_budget for the units ahead of the one
+// being read, and k_current_budget for that one, and up to 4 consumed blocks of 1 MiB are kept
+// for reuse. So the bound is threads x (window + 1 MiB) + 60 MiB, whatever the size of a
+// folder. Stored blocks are not decoded ahead: the calling thread reads them itself.
 #pragma once
 
 #include <cstddef>
