@@ -22,15 +22,15 @@ namespace {
 constexpr std::size_t k_copy_buffer = 1u << 20;
 // The visit of an entry whose folder the writer reads itself, beside the decoding threads.
 constexpr std::size_t k_read_directly = SIZE_MAX;
+// Temporary names tried beside a target before the file counts as not writable.
+constexpr int k_temp_attempts = 64;
+// Attribute bits restored on extracted entries: read-only, hidden, system, archive.
+constexpr std::uint32_t k_restored_attributes = 0x27;
 
 // A folder of stored data only: nothing to decode, nothing to gain from a thread.
 bool is_stored(const Folder& folder) {
   return folder.coders.size() == 1 && folder.coders[0].method_id == method::copy;
 }
-// Temporary names tried beside a target before the file counts as not writable.
-constexpr int k_temp_attempts = 64;
-// Attribute bits restored on extracted entries: read-only, hidden, system, archive.
-constexpr std::uint32_t k_restored_attributes = 0x27;
 
 // Thrown inside the run when it cannot go on (write error, caller's stop).
 struct StopRun {};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "archive/decoders.h"
 #include "archive/lzma_decoder.h"
@@ -11,6 +13,33 @@ namespace jev::archive {
 namespace {
 
 constexpr std::size_t k_pack_buffer = 512u << 10;
+
+// The coder that produces out stream `out_index` of the folder, with the index of its first in
+// stream and of its first out stream; none when no coder does.
+struct CoderPosition {
+  std::size_t coder = 0;
+  std::uint32_t in_start = 0;
+  std::uint32_t out_start = 0;
+};
+
+std::optional<CoderPosition> coder_of_output(const Folder& folder, std::uint32_t out_index) {
+  CoderPosition at;
+  for (; at.coder < folder.coders.size(); ++at.coder) {
+    const CoderSpec& coder = folder.coders[at.coder];
+    if (out_index < at.out_start + coder.num_out_streams) return at;
+    at.in_start += coder.num_in_streams;
+    at.out_start += coder.num_out_streams;
+  }
+  return std::nullopt;
+}
+
+// Filters that read their input in small blocks; by name, which covers both id forms of the
+// branch converters.
+bool reads_input_in_blocks(const std::vector<std::uint8_t>& method_id) {
+  const std::string name = method_name(method_id);
+  return name == "BCJ" || name == "BCJ2" || name == "Delta" || name == "ARM64" || name == "ARM" ||
+         name == "ARMT";
+}
 
 struct GraphBuilder {
   ArchiveSource& source;
@@ -41,17 +70,13 @@ struct GraphBuilder {
   }
 
   std::unique_ptr<InStream> output(std::uint32_t out_index) {
-    std::uint32_t in_start = 0, out_start = 0;
-    for (std::size_t c = 0; c < folder.coders.size(); ++c) {
-      const CoderSpec& coder = folder.coders[c];
-      if (out_index < out_start + coder.num_out_streams) return build(c, in_start);
-      in_start += coder.num_in_streams;
-      out_start += coder.num_out_streams;
-    }
-    throw DecodeError(ErrorKind::damaged, "bind pair names a missing stream");
+    const std::optional<CoderPosition> at = coder_of_output(folder, out_index);
+    if (!at) throw DecodeError(ErrorKind::damaged, "bind pair names a missing stream");
+    return build(*at);
   }
 
-  std::unique_ptr<InStream> build(std::size_t c, std::uint32_t in_start) {
+  std::unique_ptr<InStream> build(const CoderPosition& at) {
+    const std::size_t c = at.coder;
     const CoderSpec& coder = folder.coders[c];
     if (coder.num_out_streams != 1) {
       throw DecodeError(ErrorKind::unsupported,
@@ -63,10 +88,9 @@ struct GraphBuilder {
       if (std::unique_ptr<InStream> stream = replace(c)) return stream;
     }
     std::vector<std::unique_ptr<InStream>> inputs;
-    for (std::uint32_t i = 0; i < coder.num_in_streams; ++i) inputs.push_back(input(in_start + i));
-    std::uint32_t out_index = 0;
-    for (std::size_t k = 0; k < c; ++k) out_index += folder.coders[k].num_out_streams;
-    return make_decoder(coder, std::move(inputs), folder.unpack_sizes.at(out_index), context);
+    for (std::uint32_t i = 0; i < coder.num_in_streams; ++i)
+      inputs.push_back(input(at.in_start + i));
+    return make_decoder(coder, std::move(inputs), folder.unpack_sizes.at(at.out_start), context);
   }
 };
 
@@ -112,14 +136,10 @@ std::optional<SplittableCoder> splittable_lzma2(const StreamsInfo& info, std::si
   // From the folder's output down the first input of each coder, through filters only.
   std::uint32_t out_index = folder.main_out_stream;
   for (std::size_t depth = 0; depth < folder.coders.size(); ++depth) {
-    std::uint32_t in_start = 0, out_start = 0;
-    std::size_t c = 0;
-    while (c < folder.coders.size() && out_index >= out_start + folder.coders[c].num_out_streams) {
-      in_start += folder.coders[c].num_in_streams;
-      out_start += folder.coders[c].num_out_streams;
-      ++c;
-    }
-    if (c == folder.coders.size()) return std::nullopt;
+    const std::optional<CoderPosition> at = coder_of_output(folder, out_index);
+    if (!at) return std::nullopt;
+    const std::size_t c = at->coder;
+    const std::uint32_t in_start = at->in_start;
     const CoderSpec& coder = folder.coders[c];
     if (coder.num_out_streams != 1 || out_index >= folder.unpack_sizes.size()) return std::nullopt;
     const auto& id = coder.method_id;
@@ -142,11 +162,7 @@ std::optional<SplittableCoder> splittable_lzma2(const StreamsInfo& info, std::si
       }
       return result;
     }
-    const bool filter = id == method::bcj2 || id == method::delta || id == method::arm64 ||
-                        id == method::bcj_x86 || id == method::arm || id == method::armt ||
-                        method_name(id) == "BCJ" || method_name(id) == "ARM" ||
-                        method_name(id) == "ARMT";
-    if (!filter || coder.num_in_streams == 0) return std::nullopt;
+    if (!reads_input_in_blocks(id) || coder.num_in_streams == 0) return std::nullopt;
     const auto bound = std::find_if(folder.bind_pairs.begin(), folder.bind_pairs.end(),
                                     [&](const BindPair& p) { return p.in_index == in_start; });
     if (bound == folder.bind_pairs.end()) return std::nullopt;

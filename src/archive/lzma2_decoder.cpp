@@ -185,7 +185,7 @@ bool lzma2_segment_scanner::step(bool& resets_dictionary) {
     header = reset >= 2 ? 6 : 5;
     unpacked = ((std::uint64_t{control} & 0x1F) << 16) + ((std::uint64_t{h[1]} << 8) | h[2]) + 1;
     packed = ((std::uint64_t{h[3]} << 8) | h[4]) + 1;
-    if (packed < k_range_init_bytes || got < header) return false;
+    if (packed < k_range_init_bytes) return false;
     if (reset >= 2) {
       lzma_properties props;
       if (!parse_lzma_lclppb(h[5], props) || props.lc + props.lp > 4) return false;

@@ -131,9 +131,7 @@ bool lzma_decoder::start_range(const std::uint8_t* data) {
 }
 
 void lzma_decoder::grow() {
-  // One small block first, then the whole window at once: growing in steps left the freed
-  // steps resident in the heap (about a second window of peak memory), and untouched pages of
-  // the large block cost no memory until the output reaches them.
+  // A kept window that is large enough serves at once, whatever was allocated so far.
   if (store_ != nullptr && store_->window && store_->size >= win_size_) {
     if (pos_ > 0) std::memcpy(store_->window.get(), win_.get(), pos_);
     win_ = std::move(store_->window);
@@ -142,6 +140,9 @@ void lzma_decoder::grow() {
     cap_ = win_size_;
     return;
   }
+  // One small block first, then the whole window at once: growing in steps left the freed
+  // steps resident in the heap (about a second window of peak memory), and untouched pages of
+  // the large block cost no memory until the output reaches them.
   const std::size_t new_cap = cap_ == 0 ? std::min(win_size_, k_first_allocation) : win_size_;
   std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[new_cap]);
   if (!bigger) {

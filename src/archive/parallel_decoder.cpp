@@ -47,6 +47,7 @@ struct Job {
   std::size_t visit = 0;
   bool last = false;  // the visit's last unit
   bool segment = false;
+  std::size_t coder = 0;  // a segment's: the folder's LZMA2 coder whose output it is
   lzma2_segment part;
   std::uint64_t packed_offset = 0;  // source offset of the LZMA2 stream
   std::size_t window = 0;
@@ -107,6 +108,7 @@ struct DecodePipeline::State {
     if (scanner) {
       const std::optional<lzma2_segment> part = scanner->next();
       job->segment = true;
+      job->coder = split->coder;
       job->part = part.value_or(lzma2_segment{});
       job->packed_offset = archive.data_offset() + archive.pack_offsets.at(split->pack_stream);
       job->window = split->window;
@@ -368,12 +370,11 @@ std::unique_ptr<InStream> DecodePipeline::open_visit(std::size_t visit) {
   if (!first->segment) return std::make_unique<VisitStream>(state, visit);
   // The folder's graph runs here, with the LZMA2 stream's output coming from the units.
   const Archive& archive = state.archive;
-  const std::optional<SplittableCoder> split =
-      splittable_lzma2(archive.db.streams, state.visits[visit].folder);
+  const std::size_t split_coder = first->coder;
   return open_folder(state.locked, archive.data_offset(), archive.db.streams, archive.pack_offsets,
                      state.visits[visit].folder, state.context,
                      [&](std::size_t coder) -> std::unique_ptr<InStream> {
-                       if (!split || coder != split->coder) return nullptr;
+                       if (coder != split_coder) return nullptr;
                        return std::make_unique<VisitStream>(state, visit);
                      });
 }

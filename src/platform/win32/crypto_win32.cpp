@@ -29,6 +29,19 @@ bool succeeded(NTSTATUS status) {
   return BCRYPT_SUCCESS(status);
 }
 
+// Runs `step(bytes, n)` over `size` bytes in pieces that one call takes; false as soon as a
+// step fails.
+template <typename Step>
+bool in_pieces(std::uint8_t* data, std::size_t size, Step step) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, k_max_call);
+    if (!step(data, n)) return false;
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
 BCRYPT_ALG_HANDLE open_provider(const wchar_t* algorithm) {
   BCRYPT_ALG_HANDLE handle = nullptr;
   if (!succeeded(::BCryptOpenAlgorithmProvider(&handle, algorithm, nullptr, 0))) return nullptr;
@@ -80,14 +93,10 @@ BCRYPT_HASH_HANDLE create_hash(BCRYPT_ALG_HANDLE provider) {
 }
 
 bool hash_data(BCRYPT_HASH_HANDLE hash, const void* data, std::size_t size) {
-  auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
-  while (size > 0) {
-    const std::size_t n = std::min(size, k_max_call);
-    if (!succeeded(::BCryptHashData(hash, bytes, static_cast<ULONG>(n), 0))) return false;
-    bytes += n;
-    size -= n;
-  }
-  return true;
+  return in_pieces(static_cast<std::uint8_t*>(const_cast<void*>(data)), size,
+                   [hash](std::uint8_t* bytes, std::size_t n) {
+                     return succeeded(::BCryptHashData(hash, bytes, static_cast<ULONG>(n), 0));
+                   });
 }
 
 // The digest of `data` by `provider`, all zero bytes when the system could not compute it.
@@ -141,16 +150,12 @@ class CapiDesKey {
   // ECB over whole blocks, never final: the CryptoAPI adds no padding then.
   bool run(std::uint8_t* data, std::size_t size, bool encrypt) {
     if (key_ == 0) return false;
-    while (size > 0) {
-      const std::size_t n = std::min(size, k_max_call);
+    return in_pieces(data, size, [this, encrypt](std::uint8_t* bytes, std::size_t n) {
       DWORD length = static_cast<DWORD>(n);
-      const BOOL done = encrypt ? ::CryptEncrypt(key_, 0, FALSE, 0, data, &length, length)
-                                : ::CryptDecrypt(key_, 0, FALSE, 0, data, &length);
-      if (!done || length != n) return false;
-      data += n;
-      size -= n;
-    }
-    return true;
+      const BOOL done = encrypt ? ::CryptEncrypt(key_, 0, FALSE, 0, bytes, &length, length)
+                                : ::CryptDecrypt(key_, 0, FALSE, 0, bytes, &length);
+      return done && length == n;
+    });
   }
 
  private:
@@ -228,18 +233,13 @@ Aes256CbcDecryptor::~Aes256CbcDecryptor() {
 bool Aes256CbcDecryptor::decrypt(std::uint8_t* data, std::size_t size) {
   auto* state = static_cast<AesState*>(handle_);
   if (state == nullptr || size % k_aes_block_size != 0) return false;
-  while (size > 0) {
-    const std::size_t n = std::min(size, k_max_call);
+  return in_pieces(data, size, [state](std::uint8_t* bytes, std::size_t n) {
     ULONG written = 0;
-    if (!succeeded(::BCryptDecrypt(state->key, data, static_cast<ULONG>(n), nullptr, state->iv,
-                                   k_aes_block_size, data, static_cast<ULONG>(n), &written, 0)) ||
-        written != n) {
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
+    return succeeded(::BCryptDecrypt(state->key, bytes, static_cast<ULONG>(n), nullptr, state->iv,
+                                     k_aes_block_size, bytes, static_cast<ULONG>(n), &written,
+                                     0)) &&
+           written == n;
+  });
 }
 
 }  // namespace jev::common
