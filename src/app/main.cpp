@@ -7,10 +7,13 @@
 extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* command_line, int show);
 
 extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
-  jev::platform::win32::Win32Platform backend;
+  using jev::platform::win32::Win32Platform;
+  Win32Platform backend(Win32Platform::ComStart::later);
   jev::platform::Platform platform = backend.platform();
-  // First, so that the window system's set-up already runs beside it.
+  // First, so that the window system's set-up (COM included: it loads most of the libraries
+  // that the image loads on first use) already runs beside it.
   const jev::app::KeyWarmUp warm_up(platform);
+  backend.start_com();
   jev::platform::win32::Win32WindowSystem windows;
   return jev::app::start_program(platform, windows);
 }

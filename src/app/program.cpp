@@ -179,8 +179,20 @@ void init_global_state(config::State& state, platform::System& system) {
   state.launch_args = split_launch_args(config::command_line_arguments(system.own_command_line()));
 }
 
-KeyWarmUp::KeyWarmUp(platform::Platform& platform)
-    : thread_([&platform] { config::prepare_configuration_key(package::io_of(platform)); }) {}
+KeyWarmUp::KeyWarmUp(platform::Platform& platform) {
+  thread_ = std::thread([this, &platform] {
+    config::prepare_configuration_key(package::io_of(platform), [this] {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      hashing_ = true;
+      hashing_started_.notify_one();
+    });
+  });
+  // Until the hashing starts, the thread may wait on the system's library loader (Windows
+  // starts a thread, and looks up hash functions, under the lock that loading takes): let it
+  // get that far before the caller loads the window system's libraries.
+  std::unique_lock<std::mutex> lock(mutex_);
+  hashing_started_.wait(lock, [this] { return hashing_; });
+}
 
 KeyWarmUp::~KeyWarmUp() {
   if (thread_.joinable()) thread_.join();

@@ -3,8 +3,10 @@
 // and prepares install mode inside the main form's creation.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "config/state.h"
@@ -88,9 +90,9 @@ int start_program(platform::Platform& platform, platform::WindowSystem& windows)
 
 // Derives the configuration archive's key on a thread of its own (see
 // config::prepare_configuration_key) from construction on, so that its 2^19 hashing steps run
-// while the window system is set up, the window made and the package read; joined on
-// destruction (a run that ends the process early just takes it along). `platform` must outlive
-// the object.
+// while the window system is set up, the window made and the package read. Construction
+// returns once the thread has reached the hashing steps (or given up); joined on destruction (a
+// run that ends the process early just takes it along). `platform` must outlive the object.
 class KeyWarmUp {
  public:
   explicit KeyWarmUp(platform::Platform& platform);
@@ -99,6 +101,9 @@ class KeyWarmUp {
   KeyWarmUp& operator=(const KeyWarmUp&) = delete;
 
  private:
+  std::mutex mutex_;
+  std::condition_variable hashing_started_;
+  bool hashing_ = false;
   std::thread thread_;
 };
 

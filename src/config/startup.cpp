@@ -70,14 +70,25 @@ ConfigExtractor engine_config_extractor(platform::FileSystem& files) {
   };
 }
 
-void prepare_configuration_key(const package::Io& io) noexcept {
+void prepare_configuration_key(const package::Io& io,
+                               const std::function<void()>& hashing) noexcept {
+  bool told = false;
+  const auto tell = [&hashing, &told] {
+    if (told) return;
+    told = true;
+    if (hashing) hashing();
+  };
   try {
-    if (package::read_package_tag(io, io.system.own_path()) != package::k_tag_install) return;
-    archive::prepare_default_aes_key(
-        archive::password_context(configuration_password(io)).password_utf16le);
+    if (package::read_package_tag(io, io.system.own_path()) == package::k_tag_install) {
+      // The password's MD5 has made the system's hash functions ready, SHA-256 included.
+      const archive::DecodeContext context = archive::password_context(configuration_password(io));
+      tell();
+      archive::prepare_default_aes_key(context.password_utf16le);
+    }
   } catch (...) {
     // The start-up reads the configuration as ever and reports what is wrong with it.
   }
+  tell();
 }
 
 std::string new_temp_name(State& state, const package::Io& io, const std::string& folder) {

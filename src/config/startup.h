@@ -34,8 +34,12 @@ inline constexpr std::string_view k_test_argument = "test";
 // Derives the key of the configuration archive ahead of its use (see
 // archive::prepare_default_aes_key), when this program is an install package. For a thread of
 // its own that starts with the program: the key's 2^19 hashing steps then run while the window
-// is made and the package is read. Does nothing otherwise; never throws.
-void prepare_configuration_key(const package::Io& io) noexcept;
+// is made and the package is read. Does nothing otherwise; never throws. `hashing` is called
+// once, when what precedes the hashing steps (the package's tag, the password, the system's
+// hash functions) is done or has failed: on Windows those steps can wait for a library that
+// another thread is loading, which the hashing steps themselves never do.
+void prepare_configuration_key(const package::Io& io,
+                               const std::function<void()>& hashing) noexcept;
 
 // A new temporary name in `folder` (ends with a backslash), using state.temp_name_counter.
 std::string new_temp_name(State& state, const package::Io& io, const std::string& folder);

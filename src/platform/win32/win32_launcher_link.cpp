@@ -44,7 +44,7 @@ HANDLE as_handle(std::uint64_t value) {
 
 }  // namespace
 
-Win32System::Win32System() {
+Win32System::Win32System() : own_path_(module_path()) {
   const std::wstring text = take_link_variable();
   std::uint64_t numbers[3] = {};
   if (text.empty() || !parse_link(text, numbers)) return;

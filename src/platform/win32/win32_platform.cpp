@@ -7,7 +7,13 @@
 
 namespace jev::platform::win32 {
 
-Win32Platform::Win32Platform() {
+Win32Platform::Win32Platform(ComStart com) {
+  if (com == ComStart::now) start_com();
+}
+
+void Win32Platform::start_com() {
+  if (com_started_) return;
+  com_started_ = true;
   // S_FALSE (already initialised) also needs a matching uninitialise.
   HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   com_ready_ = SUCCEEDED(hr);

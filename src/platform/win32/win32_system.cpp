@@ -83,7 +83,7 @@ void Win32System::sleep_ms(std::uint32_t ms) {
   ::Sleep(ms);
 }
 
-std::string Win32System::own_path() {
+std::string Win32System::module_path() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

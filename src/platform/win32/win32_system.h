@@ -9,7 +9,8 @@ namespace jev::platform::win32 {
 
 class Win32System : public System {
  public:
-  // Takes over the launcher link named in the environment, if any (see launcher_linked()).
+  // Takes over the launcher link named in the environment, if any (see launcher_linked()),
+  // and notes the program's own path.
   Win32System();
   ~Win32System() override;
   Win32System(const Win32System&) = delete;
@@ -25,7 +26,9 @@ class Win32System : public System {
   bool is_64bit_process() override { return sizeof(void*) == 8; }
   std::uint32_t tick_count() override;
   void sleep_ms(std::uint32_t ms) override;
-  std::string own_path() override;
+  // Noted at construction: asking the system takes the lock under which libraries load, so
+  // a thread asking while another loads one would wait for it.
+  std::string own_path() override { return own_path_; }
   std::string own_command_line() override;
   Bytes own_resource(const std::string& type, int id) override;
   [[noreturn]] void exit_process(int code) override;
@@ -34,6 +37,9 @@ class Win32System : public System {
   bool wait_for_launcher(std::uint32_t timeout_ms) override;
 
  private:
+  static std::string module_path();
+
+  std::string own_path_;
   void* report_pipe_ = nullptr;  // write end of the launcher's pipe; closed once reported
   void* launcher_ = nullptr;     // the launcher's process (SYNCHRONIZE)
 };

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "archive/aes_key_cache.h"
 #include "package/archive_signature.h"
 #include "package_builder.h"
 #include "platform/fake/fake_platform.h"
@@ -113,6 +115,34 @@ TEST(Startup, ConfigurationSectionIsRepairedAndExtractedWithTheKeyPassword) {
     EXPECT_EQ(x.password, env.state.config_password);
     EXPECT_EQ(x.archive_bytes, std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + "config");
     EXPECT_TRUE(env.files.is_directory("C:\\Temp\\1000.tmp"));
+  }
+}
+
+// The thread deriving the configuration key ahead tells whoever started it once, whatever the
+// program file is: a starter waiting for a word that never comes would hang the installer.
+TEST(Startup, KeyPreparationTellsItsStarterOnceWhateverTheFile) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::uint64_t derivations;
+  };
+  const std::string image = fake_image(10);
+  const Case cases[] = {
+      {"install package", make_package(image, "jev-1", "payload", k_stored_config), 1},
+      {"uninstaller", image + frame_section(package::k_tag_start, package::k_tag_end, "jev-2"), 0},
+      {"no tag", image, 0},
+      {"no file", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    StartupEnv env;
+    // A key of this test's own, so that no other test has derived it already.
+    env.system.resources["KEY/250"] = {0x4b, 0x57, 0x55};
+    if (c.file) env.files.put(k_exe, *c.file);
+    const std::uint64_t before = archive::aes_key_cache().derivations();
+    int told = 0;
+    prepare_configuration_key(env.io, [&told] { ++told; });
+    EXPECT_EQ(told, 1) << c.name;
+    EXPECT_EQ(archive::aes_key_cache().derivations() - before, c.derivations) << c.name;
   }
 }
 
