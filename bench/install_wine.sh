@@ -15,9 +15,9 @@
 #   large  ~1 GB:   100 MB corpus + 940 MB stored
 # Each figure is the median (and minimum) wall time of N runs (default 3) of the Windows
 # program, the Wine process start included for both, with one persistent wineserver, the
-# package in the page cache, the target folders emptied and the disks synced before every run,
-# on a virtual display whose desktop stays up; the start-up is the median of the runs'
-# differences. Both programs write into folders in /dev/shm (linked into the prefix): on disk
+# package in the page cache, both target folders emptied before every pair of runs (which goes
+# engine first, then install first, in turn) and the disks synced before every run, on a
+# virtual display whose desktop stays up; the start-up is the median of the runs' differences. Both programs write into folders in /dev/shm (linked into the prefix): on disk
 # a gigabyte's writing varies by a second between runs. --disk writes into the prefix instead.
 # Needs the host `pack`, the win64 build (setup.exe, archive_extract.exe), 7zz, python3, Wine
 # and Xvfb; about 4 GB of free space in TMPDIR and 2 GB in /dev/shm. Everything it makes
@@ -146,11 +146,20 @@ for size in $sizes; do
   mkdir -p "$installed" "$extracted"
   engine_times=() install_times=() differences=()
   for ((i = 0; i < runs; i++)); do
-    find "$extracted" -mindepth 1 -delete
-    engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
-    files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
-    find "$installed" -mindepth 1 -delete
-    install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
+    # Both outputs go before the pair, which runs in either order in turn. With the engine
+    # always first and each output deleted just before its own program, the install of the
+    # large package took up to a second more in a third of the runs, all of it system time
+    # (the virtual machine's memory), never the engine: not what this measures.
+    find "$extracted" "$installed" -mindepth 1 -delete
+    if ((i % 2 == 0)); then
+      engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
+      files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
+      install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
+    else
+      install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
+      engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
+      files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
+    fi
     [ -n "$(ls -A "$installed")" ] || wine_fail "the $size package installed nothing"
     differences+=("$(awk -v a="${install_times[i]}" -v b="${engine_times[i]}" \
       'BEGIN { printf "%.3f\n", a - b }')")
