@@ -75,8 +75,8 @@ void prepare_configuration_key(const package::Io& io,
   bool told = false;
   const auto tell = [&hashing, &told] {
     if (told) return;
-    told = true;
     if (hashing) hashing();
+    told = true;
   };
   try {
     if (package::read_package_tag(io, io.system.own_path()) == package::k_tag_install) {
