@@ -15,12 +15,13 @@
 #   large  ~1 GB:   100 MB corpus + 940 MB stored
 # Each figure is the median (and minimum) wall time of N runs (default 3) of the Windows
 # program, the Wine process start included for both, with one persistent wineserver, the
-# package in the page cache, both target folders emptied before every pair of runs (which goes
-# engine first, then install first, in turn) and the disks synced before every run, on a
-# virtual display whose desktop stays up; the start-up is the median of the runs' differences. Both programs write into folders in /dev/shm (linked into the prefix): on disk
-# a gigabyte's writing varies by a second between runs. --disk writes into the prefix instead.
+# package in the page cache, each output deleted after its run (the pair goes engine first,
+# then install first, in turn) and the disks synced before every run, on a virtual display
+# whose desktop stays up; the start-up is the median of the runs' differences. Both programs
+# write into folders in /dev/shm (linked into the prefix): on disk a gigabyte's writing varies
+# by a second between runs. --disk writes into the prefix instead.
 # Needs the host `pack`, the win64 build (setup.exe, archive_extract.exe), 7zz, python3, Wine
-# and Xvfb; about 4 GB of free space in TMPDIR and 2 GB in /dev/shm. Everything it makes
+# and Xvfb; about 4 GB of free space in TMPDIR and 1 GB in /dev/shm. Everything it makes
 # (packages, prefix, output) goes when it ends, unless --keep DIR names a folder for the
 # packages (reused by a later run with the same DIR).
 set -euo pipefail
@@ -38,7 +39,7 @@ while [ $# -gt 0 ]; do
     --sizes) sizes=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --disk) on_disk=1; shift ;;
-    *) sed -n '2,25p' "$0"; exit 2 ;;
+    *) sed -n '2,26p' "$0"; exit 2 ;;
   esac
 done
 
@@ -145,29 +146,39 @@ for size in $sizes; do
   fi
   mkdir -p "$installed" "$extracted"
   engine_times=() install_times=() differences=()
-  for ((i = 0; i < runs; i++)); do
-    # Both outputs go before the pair, which runs in either order in turn. With the engine
-    # always first and each output deleted just before its own program, the install of the
-    # large package took up to a second more in a third of the runs, all of it system time
-    # (the virtual machine's memory), never the engine: not what this measures.
-    find "$extracted" "$installed" -mindepth 1 -delete
-    if ((i % 2 == 0)); then
-      engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
-      files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
-      install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
-    else
-      install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
-      engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
-      files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
-    fi
+  # sums DIR: the digest of every file under DIR, by relative path.
+  sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum); }
+  # One program's run: timed, its output checked on the last run, then deleted, so that only
+  # one output is in memory at a time. With the engine's gigabyte still there, the second
+  # program of a pair spent up to two seconds more in system time on this virtual machine
+  # (fresh memory for the next gigabyte), which is not what this measures.
+  run_engine() {
+    engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
+    files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
+    ((i < runs - 1)) || sums "$extracted" >"$work/engine.sums"
+    find "$extracted" -mindepth 1 -delete
+  }
+  run_install() {
+    install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
     [ -n "$(ls -A "$installed")" ] || wine_fail "the $size package installed nothing"
+    ((i < runs - 1)) || sums "$installed/基准程序" >"$work/install.sums"
+    find "$installed" -mindepth 1 -delete
+  }
+  for ((i = 0; i < runs; i++)); do
+    # The pair runs in either order in turn.
+    if ((i % 2 == 0)); then
+      run_engine
+      run_install
+    else
+      run_install
+      run_engine
+    fi
     differences+=("$(awk -v a="${install_times[i]}" -v b="${engine_times[i]}" \
       'BEGIN { printf "%.3f\n", a - b }')")
   done
   # The install must have written what the engine wrote.
-  diff -rq "$extracted" "$installed/基准程序" >/dev/null ||
+  cmp -s "$work/engine.sums" "$work/install.sums" ||
     wine_fail "the $size install differs from the engine's extraction"
-  find "$extracted" "$installed" -mindepth 1 -delete
   read -r engine_med engine_min < <(printf '%s\n' "${engine_times[@]}" | stats)
   read -r install_med install_min < <(printf '%s\n' "${install_times[@]}" | stats)
   read -r difference_med _ < <(printf '%s\n' "${differences[@]}" | stats)
