@@ -185,6 +185,24 @@ TEST_F(StartupInstallTest, BackgroundInstallKeepsTheWindowHidden) {
   EXPECT_EQ(seen, std::vector<bool>{false});
 }
 
+// setup.exe starts the configuration key's thread first and waits until it hashes; the run
+// that follows is the same, and the thread is joined at the end, whatever the program file.
+TEST_F(StartupInstallTest, KeyThreadStartedFirstLeavesTheRunAsItWas) {
+  make_package(install::k_mode_normal);
+  {
+    const KeyWarmUp warm_up(platform);
+    start("-hp");
+  }
+  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(library.config_extractions, 1);
+  fake.files.write_text("C:\\pkg\\setup.exe", "MZ no sections here");
+  {
+    const KeyWarmUp warm_up(platform);
+    start("");
+  }
+  EXPECT_EQ(program->state().run_mode, config::k_mode_none);
+}
+
 TEST_F(StartupInstallTest, DamagedConfigurationSectionIsADamagedPackage) {
   for (const char* arguments : {"", "-hp"}) {
     platform::fake::FakePlatform machine;
