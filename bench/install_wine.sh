@@ -123,6 +123,26 @@ sleep 2
 pkg_dir=$(wine_path 'C:\')/bench-pkg
 mkdir -p "$pkg_dir"
 
+# sums DIR: the digest of every file under DIR, by relative path.
+sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum); }
+# Run i of one program on the package being measured: timed, its output checked on the last
+# run, then deleted, so that only one output is in memory at a time. With the engine's
+# gigabyte still there, the second program of a pair spent up to two seconds more in system
+# time on this virtual machine (fresh memory for the next gigabyte), not what this measures.
+run_engine() {
+  engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
+  files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
+  ((i < runs - 1)) || sums "$extracted" >"$work/engine.sums"
+  find "$extracted" -mindepth 1 -delete
+}
+
+run_install() {
+  install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
+  [ -n "$(ls -A "$installed")" ] || wine_fail "the $size package installed nothing"
+  ((i < runs - 1)) || sums "$installed/基准程序" >"$work/install.sums"
+  find "$installed" -mindepth 1 -delete
+}
+
 printf '%-7s %10s %10s %10s %12s %12s\n' package "size MB" "files" "engine s" "install s" "start-up s"
 for size in $sizes; do
   case $size in
@@ -146,24 +166,6 @@ for size in $sizes; do
   fi
   mkdir -p "$installed" "$extracted"
   engine_times=() install_times=() differences=()
-  # sums DIR: the digest of every file under DIR, by relative path.
-  sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum); }
-  # One program's run: timed, its output checked on the last run, then deleted, so that only
-  # one output is in memory at a time. With the engine's gigabyte still there, the second
-  # program of a pair spent up to two seconds more in system time on this virtual machine
-  # (fresh memory for the next gigabyte), which is not what this measures.
-  run_engine() {
-    engine_times+=("$(timed "$engine" 'C:\bench-pkg\setup.exe' 'C:\bench-engine')")
-    files=$(sed -n 's/.*files=\([0-9]*\).*/\1/p' "$work/out")
-    ((i < runs - 1)) || sums "$extracted" >"$work/engine.sums"
-    find "$extracted" -mindepth 1 -delete
-  }
-  run_install() {
-    install_times+=("$(timed "$pkg_dir/setup.exe" -hp)")
-    [ -n "$(ls -A "$installed")" ] || wine_fail "the $size package installed nothing"
-    ((i < runs - 1)) || sums "$installed/基准程序" >"$work/install.sums"
-    find "$installed" -mindepth 1 -delete
-  }
   for ((i = 0; i < runs; i++)); do
     # The pair runs in either order in turn.
     if ((i % 2 == 0)); then

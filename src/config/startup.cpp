@@ -1,6 +1,8 @@
 // Install-mode start-up up to the extracted configuration, and the temp clean-up.
 #include "config/startup.h"
 
+#include <optional>
+
 #include "archive/aes_key_cache.h"
 #include "archive/extractor.h"
 #include "common/bytes.h"
@@ -72,23 +74,17 @@ ConfigExtractor engine_config_extractor(platform::FileSystem& files) {
 
 void prepare_configuration_key(const package::Io& io,
                                const std::function<void()>& hashing) noexcept {
-  bool told = false;
-  const auto tell = [&hashing, &told] {
-    if (told) return;
-    if (hashing) hashing();
-    told = true;
-  };
+  std::optional<archive::DecodeContext> context;
   try {
     if (package::read_package_tag(io, io.system.own_path()) == package::k_tag_install) {
-      // The password's MD5 has made the system's hash functions ready, SHA-256 included.
-      const archive::DecodeContext context = archive::password_context(configuration_password(io));
-      tell();
-      archive::prepare_default_aes_key(context.password_utf16le);
+      // The password's MD5 makes the system's hash functions ready, SHA-256 included.
+      context = archive::password_context(configuration_password(io));
     }
   } catch (...) {
     // The start-up reads the configuration as ever and reports what is wrong with it.
   }
-  tell();
+  if (hashing) hashing();
+  if (context) archive::prepare_default_aes_key(context->password_utf16le);
 }
 
 std::string new_temp_name(State& state, const package::Io& io, const std::string& folder) {
