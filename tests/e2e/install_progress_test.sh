@@ -107,7 +107,8 @@ start_setup
 click "$(page_x $((191 + 110)))" "$(page_y $((32 + 33)))" # install now
 shoot_until_filling first 0
 first=$shot first_fill=$fill
-sleep 2
+# At once, every half second: the whole extraction takes a few seconds, and a fixed pause here
+# could leave the bar already full at the next look.
 shoot_until_filling second "$first_fill"
 second=$shot second_fill=$fill
 [ -f "$work/exit" ] && wine_fail "setup ended during the screenshots"
