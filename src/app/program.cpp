@@ -4,6 +4,7 @@
 #include "app/app_texts.h"
 #include "app/launch_args.h"
 #include "app/unpacking_view.h"
+#include "common/exit_codes.h"
 #include "common/split_text.h"
 #include "common/text_rules.h"
 #include "config/command_line.h"
@@ -11,7 +12,6 @@
 #include "config/split_payload.h"
 #include "config/startup.h"
 #include "config/variables.h"
-#include "install/exit_codes.h"
 #include "install/extraction.h"
 #include "install/finish_page.h"
 #include "install/install_path.h"
@@ -48,7 +48,7 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
       plugins_(state_, platform),
       uninstall_context_{state_, platform, main_, {}},
       callbacks_{state_, main_, {}} {
-  main_.set_cancel_exit_code(install::k_exit_cancelled);
+  main_.set_cancel_exit_code(common::k_exit_cancelled);
   init_global_state(state_, platform.system);
   context_.create_shortcuts = [this] { install::create_shortcuts(context_); };
   context_.write_uninstall_registration = [this] {
@@ -112,7 +112,7 @@ void Program::stop_on_damaged_configuration() {
     platform_.interaction.message_box(install::k_text_package_damaged, main_.form().title(),
                                       k_mb_icon_error);
   }
-  main_.end_program(install::k_exit_package_damaged);
+  main_.end_program(common::k_exit_package_damaged);
 }
 
 void Program::apply_component_ticks() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/exit_codes.h"
 #include "config/state.h"
 #include "platform/platform.h"
 
@@ -32,7 +33,7 @@ class UnpackingView {
 
 // Exit code of the program when a split volume is missing: the package is incomplete, which
 // the program's list of exit codes numbers 4 (package damaged or incomplete).
-inline constexpr int k_exit_missing_volume = 4;
+inline constexpr int k_exit_missing_volume = common::k_exit_package_damaged;
 
 // The keys of section 木鱼软件安装配置 that decide the payload, read as stored.
 struct PayloadSettings {

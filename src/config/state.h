@@ -137,15 +137,28 @@ struct State {
   std::uint32_t last_pump_tick = 0;  // tick count of the last message pump of the extraction
   bool pumped_once = false;          // last_pump_tick holds a real tick
 
+  // ---- what the install made, for its uninstaller and for a rollback (install layer)
+  // Folders this installation created (each did not exist before it), in the order they were
+  // made: the install directory and folders below it, exception-group folders, shortcut
+  // folders and the program group. Folders that existed are never listed, so the uninstaller
+  // never removes a folder of the user's or of the system.
+  Texts created_directories;
+
   // ---- registration (uninstall layer)
   // One line per registry item the uninstaller deletes: REGpath + "\" + REGname + CR LF.
   std::string registry_removal_list;
+  // Line for line with registry_removal_list: "key" when writing the item created its key
+  // (the uninstaller may then delete the key once nothing else is in it), else empty (only the
+  // value goes).
+  std::string registry_removal_kinds;
 
   // ---- the uninstall run (uninstall layer)
   Texts uninstall_args;            // 1 install directory, 2 work directory, 3 on: switches
   Texts uninstall_paths;           // recorded files, after the keep filter
   Texts uninstall_registry_items;  // registry path + "\" + value name, one per flagged item
   Texts uninstall_registry_views;  // per registry item: "64" for the 64-bit view, else ""
+  Texts uninstall_registry_kinds;  // per registry item: "key" when the install made the key
+  Texts uninstall_directories;     // the folders the installation created (recorded)
   Texts uninstall_shortcut_files;  // the recorded shortcut files
   std::string uninstall_key_view;  // view the uninstall key was written in: "64" or "32"
   bool uninstall_started = false;  // run_uninstall runs at most once

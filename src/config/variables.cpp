@@ -14,8 +14,9 @@
 #include "config/config_texts.h"
 #include "config/config_value.h"
 #include "config/ini_file.h"
+#include "config/registry_scope.h"
+#include "config/stored_files.h"
 #include "platform/csidl.h"
-#include "uninstall/registry_scope.h"
 
 namespace jev::config {
 namespace {
@@ -105,16 +106,16 @@ std::string quick_launch(const Context& c) {
 }
 
 std::string my_document(const Context& c) {
-  return common::normalize_path(uninstall::read_registry_text(
-      c.platform.registry, c.platform.system, platform::RegRoot::current_user,
-      std::string(k_shell_folders_key), std::string(k_personal_value)));
+  return common::normalize_path(
+      read_registry_text(c.platform.registry, c.platform.system, platform::RegRoot::current_user,
+                         std::string(k_shell_folders_key), std::string(k_personal_value)));
 }
 
 std::string last_install_path(const Context& c) {
   const std::string key = std::string(k_uninstall_key_prefix) + config_value(c, k_key_product_name);
-  return uninstall::read_registry_text(c.platform.registry, c.platform.system,
-                                       platform::RegRoot::local_machine, key,
-                                       std::string(k_install_location_value));
+  return read_registry_text(c.platform.registry, c.platform.system,
+                            platform::RegRoot::local_machine, key,
+                            std::string(k_install_location_value));
 }
 
 using BuiltinRule = std::string (*)(const Context&);
@@ -238,12 +239,11 @@ std::string config_file(platform::FileSystem& files, const std::string& dir,
   return read_file(files, dir + std::string(name));
 }
 
-// The four stored files as extracted, each followed by the separator.
+// The four stored files as extracted, each with its length.
 std::string uninstaller_files(platform::FileSystem& files, const std::string& dir,
                               const std::string& plugin_list, const std::string& var_data) {
-  const std::string separator(k_uninstaller_data_separator);
-  return plugin_list + separator + config_file(files, dir, k_plugin_store_file) + separator +
-         var_data + separator + config_file(files, dir, k_variable_file) + separator;
+  return join_stored_files({plugin_list, config_file(files, dir, k_plugin_store_file), var_data,
+                            config_file(files, dir, k_variable_file)});
 }
 
 Buffers load_buffers(platform::FileSystem& files, const std::string& dir) {

@@ -2,10 +2,10 @@
 #include "install/install_sequence.h"
 
 #include "common/digest.h"
+#include "common/exit_codes.h"
 #include "common/text_rules.h"
 #include "config/startup.h"
 #include "install/exception_groups.h"
-#include "install/exit_codes.h"
 #include "install/finish_page.h"
 #include "install/install_path.h"
 #include "install/install_texts.h"
@@ -31,7 +31,7 @@ bool is_background(const config::State& state) {
 
 // A refusal before anything is written: silent in the wizard, the end of a background run.
 void refuse_start(InstallContext& context) {
-  if (is_background(context.state)) context.main.end_program(k_exit_cannot_start);
+  if (is_background(context.state)) context.main.end_program(common::k_exit_cannot_start);
 }
 
 // The repair writes into the file, so it goes only into a payload copy this run made: the
@@ -97,16 +97,16 @@ int exit_code_of(InstallStatus status) {
   switch (status) {
     case InstallStatus::completed:
     case InstallStatus::test_run:
-      return k_exit_success;
+      return common::k_exit_success;
     case InstallStatus::package_damaged:
-      return k_exit_package_damaged;
+      return common::k_exit_package_damaged;
     case InstallStatus::failed:
     case InstallStatus::uninstaller_failed:
-      return k_exit_install_failed;
+      return common::k_exit_install_failed;
     case InstallStatus::cancelled:
-      return k_exit_cancelled;
+      return common::k_exit_cancelled;
   }
-  return k_exit_install_failed;
+  return common::k_exit_install_failed;
 }
 
 std::string failure_message(const InstallResult& result) {

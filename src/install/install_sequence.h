@@ -38,8 +38,8 @@ bool is_test_run(const config::State& state);
 
 // Click handler of both install buttons. Refusals before anything is written end silently or
 // with the page's own message; in background mode they end the program with
-// k_exit_cannot_start. The payload is checked before the pre-extract programs run. After the
-// sequence a background install, or one without finish page, ends the program with the
+// common::k_exit_cannot_start. The payload is checked before the pre-extract programs run. After
+// the sequence a background install, or one without finish page, ends the program with the
 // sequence's exit code. Every end removes what this run made in the temporary folder.
 void on_install_clicked(InstallContext& context);
 

@@ -12,9 +12,9 @@
 #include "config/config_value.h"
 #include "config/ini_file.h"
 #include "config/ini_file_io.h"
+#include "config/registry_scope.h"
 #include "install/install_texts.h"
 #include "ui/ui_names.h"
-#include "uninstall/registry_scope.h"
 
 namespace jev::install {
 
@@ -120,10 +120,10 @@ std::string read_registry_text(platform::Platform& platform, RegRoot root, const
   std::string text;
   // The 64-bit view only through its scope; 32-bit Windows has just the one view read below.
   if (platform.system.is_64bit_windows()) {
-    text = uninstall::read_registry_text(platform.registry, platform.system, root, key, name);
+    text = config::read_registry_text(platform.registry, platform.system, root, key, name);
   }
   if (text.empty()) {
-    text = uninstall::registry_value_text(
+    text = config::registry_value_text(
         platform.registry.read_value(root, key, name, platform::RegView::default_view));
   }
   return text;

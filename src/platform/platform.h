@@ -43,6 +43,7 @@ enum class Disposition {
   open_existing,  // fail when missing (never creates)
   create_always,  // create or truncate
   open_always,    // open, create when missing
+  create_new,     // create; fail with k_error_file_exists when anything is at the path
 };
 enum class SeekFrom { begin = 0, current = 1, end = 2 };
 
@@ -205,6 +206,11 @@ class System {
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // A shell folder by CSIDL number, without trailing backslash; empty when unknown.
   virtual std::string special_folder(int csidl) = 0;
+  // Every folder the system names for this user and for all users (the known folders: profile,
+  // documents, music, pictures, downloads, the Start menu, Program Files, ProgramData, Windows,
+  // system...), each without trailing backslash, in no particular order. Folders that do not
+  // resolve on this machine are left out. Nothing of a program's own belongs to any of them.
+  virtual std::vector<std::string> known_folders() { return {}; }
   virtual std::string windows_directory() = 0;
   virtual std::string user_name() = 0;
   virtual WindowsVersion version() = 0;

@@ -14,8 +14,8 @@
 #include "common/text_rules.h"
 #include "config/action_records.h"
 #include "config/config_value.h"
+#include "config/registry_scope.h"
 #include "uninstall/registry_path.h"
-#include "uninstall/registry_scope.h"
 
 namespace jev::uninstall {
 namespace {
@@ -226,7 +226,8 @@ bool write_registry_value(platform::Platform& platform, int root, const std::str
   const std::string key = without_trailing_backslash(key_path);
   const platform::RegValue value = value_of(data, type);
   if (platform.system.is_64bit_windows() && view == k_view_64) {
-    return write_value_64(platform.registry, platform.system, *handle, key, value_name, value);
+    return config::write_value_64(platform.registry, platform.system, *handle, key, value_name,
+                                  value);
   }
   return platform.registry.write_value(*handle, key, value_name, value,
                                        platform::RegView::default_view);

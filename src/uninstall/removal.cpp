@@ -11,11 +11,11 @@
 #include "config/action_records.h"
 #include "config/config_value.h"
 #include "config/ini_file.h"
+#include "config/registry_scope.h"
 #include "platform/csidl.h"
 #include "ui/ui_names.h"
 #include "uninstall/registration.h"
 #include "uninstall/registry_path.h"
-#include "uninstall/registry_scope.h"
 #include "uninstall/removal_guard.h"
 #include "uninstall/shell_helpers.h"
 #include "uninstall/uninstall_settings.h"
@@ -94,7 +94,7 @@ bool delete_in_view(platform::Registry& registry, platform::RegRoot root, const 
 
 bool delete_in_64bit_view(platform::Platform& platform, platform::RegRoot root,
                           const ItemPath& item) {
-  Registry64Scope scope(platform.registry, platform.system);
+  config::Registry64Scope scope(platform.registry, platform.system);
   if (!scope.entered()) return false;
   return delete_in_view(platform.registry, root, item, scope.view());
 }

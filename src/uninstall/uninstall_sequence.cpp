@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/exit_codes.h"
 #include "common/gbk_text.h"
 #include "common/keyed_record.h"
 #include "common/split_text.h"
@@ -11,7 +12,6 @@
 #include "config/config_texts.h"
 #include "config/config_value.h"
 #include "config/ini_file.h"
-#include "install/exit_codes.h"
 #include "package/file_handle.h"
 #include "ui/plugin_messages.h"
 #include "ui/ui_names.h"
@@ -96,10 +96,10 @@ void end_if_unattended(UninstallContext& context) {
 }  // namespace
 
 int uninstall_exit_code(const config::State& state) {
-  if (state.uninstall_vetoed) return install::k_exit_uninstall_vetoed;
-  if (!state.uninstall_started) return install::k_exit_cancelled;
-  if (!state.uninstall_left_over.empty()) return install::k_exit_uninstall_incomplete;
-  return install::k_exit_success;
+  if (state.uninstall_vetoed) return common::k_exit_uninstall_vetoed;
+  if (!state.uninstall_started) return common::k_exit_cancelled;
+  if (!state.uninstall_left_over.empty()) return common::k_exit_uninstall_incomplete;
+  return common::k_exit_success;
 }
 
 void filter_keep_list(config::State& state, platform::FileSystem& files) {

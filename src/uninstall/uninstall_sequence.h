@@ -19,9 +19,9 @@ namespace jev::uninstall {
 // parameters in its own folder); waits for its end when `wait`.
 using CommandRunner = std::function<void(const std::string& command, bool wait, bool hidden)>;
 
-// The exit code of the uninstaller as things stand: k_exit_uninstall_vetoed after a veto,
-// k_exit_cancelled before the uninstall ran, k_exit_uninstall_incomplete when some recorded
-// item stayed, otherwise k_exit_success.
+// The exit code of the uninstaller as things stand: common::k_exit_uninstall_vetoed after a veto,
+// common::k_exit_cancelled before the uninstall ran, common::k_exit_uninstall_incomplete when some
+// recorded item stayed, otherwise common::k_exit_success.
 int uninstall_exit_code(const config::State& state);
 
 // Drops from uninstall_paths every path that an item of keep_list covers. An item is a path
@@ -37,8 +37,8 @@ void run_uninstall_commands(UninstallContext& context, const CommandRunner& run)
 
 // The whole sequence; runs at most once per process. A veto of a plug-in stops it before
 // anything is removed (uninstall_vetoed); a direct start that hides its end, or a background
-// one, then ends the program with k_exit_uninstall_vetoed, as it does with its exit code after
-// a completed uninstall.
+// one, then ends the program with common::k_exit_uninstall_vetoed, as it does with its exit code
+// after a completed uninstall.
 void run_uninstall(UninstallContext& context, const CommandRunner& run);
 
 // The first tick of timer 时钟2: stops the timer and starts the uninstall.

@@ -66,6 +66,15 @@ inline constexpr std::string_view k_record_registry = "\xD0\xB6\xD4\xD8\xD7\xA2\
 inline constexpr std::string_view k_record_registry_views =
     "\xD0\xB6\xD4\xD8\xD7\xA2\xB2\xE1\xB1\xED\xCA\xD3\xCD\xBC";
 
+// 卸载目录: the folders the installation created, CR LF separated, parents before children
+// (this program's own record; an uninst.dat without it removes no folder but the install
+// directory's own empty ones that the path list names)
+inline constexpr std::string_view k_record_directories = "\xD0\xB6\xD4\xD8\xC4\xBF\xC2\xBC";
+// 卸载注册表类型: one line per registry line: "key" when the install created the item's key,
+// else empty: only the value goes (this program's own record)
+inline constexpr std::string_view k_record_registry_kinds =
+    "\xD0\xB6\xD4\xD8\xD7\xA2\xB2\xE1\xB1\xED\xC0\xE0\xD0\xCD";
+
 // ---- Keyed records of the skin section.
 // 界面小图片
 inline constexpr std::string_view k_record_small_picture =

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/keyed_record.h"
 #include "common/text_rules.h"
 #include "config/command_line.h"
 #include "config/config_texts.h"
 #include "config/ini_file.h"
+#include "config/stored_files.h"
 #include "config/variables.h"
-#include "install/exit_codes.h"
 #include "package/file_handle.h"
 #include "package/markers.h"
 #include "package/section_reader.h"
@@ -52,23 +53,6 @@ bool write_whole_file(platform::FileSystem& files, const std::string& path, std:
   return file && package::write_file_bytes(*file, data);
 }
 
-// The split rule on bytes: the stored files are binary (a packed plug-in store), so the
-// separator is searched byte by byte rather than by GBK characters.
-std::vector<std::string_view> split_bytes(std::string_view data, std::string_view separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t from = 0;
-  while (from < data.size()) {
-    const std::size_t at = data.find(separator, from);
-    if (at == std::string_view::npos) {
-      pieces.push_back(data.substr(from));
-      break;
-    }
-    pieces.push_back(data.substr(from, at - from));
-    from = at + separator.size();
-  }
-  return pieces;
-}
-
 // Arguments 3 and later, each followed by one blank.
 std::string switch_arguments(const config::State& state) {
   std::string extra;
@@ -104,7 +88,7 @@ bool background_requested(const config::State& state, const std::string& setting
   if (!background_requested(context.state, settings)) {
     context.platform.interaction.message_box(k_text_data_missing, "", k_mb_icon_error);
   }
-  context.main.exit_uninstaller(install::k_exit_uninstall_data_missing);
+  context.main.exit_uninstaller(common::k_exit_uninstall_data_missing);
 }
 
 // Settings the uninstall can work from: the installer always records the path list.
@@ -144,14 +128,17 @@ std::string uninstall_config_dir(UninstallContext& context) {
   return state.uninstall_args[1] + "\\" + std::string(k_work_config_folder) + "\\";
 }
 
+// A section that does not give the four files back is damaged: a plug-in's veto or keep list
+// would be lost without a word, so the uninstall does not start.
 void restore_stored_files(UninstallContext& context, const std::string& stored) {
   platform::FileSystem& files = context.platform.files;
   const std::string& dir = context.state.config_dir;
+  const std::optional<config::StoredFiles> pieces = config::split_stored_files(stored);
+  if (!pieces)
+    stop_data_missing(context, read_whole_file(files, uninstall_settings_path(context.state)));
   files.create_directory(dir.substr(0, dir.size() - 1));
-  const auto pieces = split_bytes(stored, config::k_uninstaller_data_separator);
   for (std::size_t k = 0; k < std::size(k_stored_files); ++k) {
-    const std::string_view piece = k < pieces.size() ? pieces[k] : std::string_view();
-    write_whole_file(files, dir + std::string(k_stored_files[k]), piece);
+    write_whole_file(files, dir + std::string(k_stored_files[k]), (*pieces)[k]);
   }
 }
 

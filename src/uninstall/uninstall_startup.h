@@ -3,7 +3,7 @@
 // their variables expanded, the main window prepared as the uninstall wizard, and the switches
 // that start the uninstall at once (timer 时钟2) or without a window. An uninstaller started
 // without its two directories, or whose data is missing or damaged, says so and ends with
-// k_exit_uninstall_data_missing before anything is removed.
+// common::k_exit_uninstall_data_missing before anything is removed.
 #pragma once
 
 #include <functional>
@@ -33,7 +33,7 @@ std::string uninstall_settings_path(const config::State& state);
 // background uninstalls.
 void apply_uninstall_switches(UninstallContext& context);
 
-// The whole start-up. Ends the process with k_exit_uninstall_data_missing (after a message,
+// The whole start-up. Ends the process with common::k_exit_uninstall_data_missing (after a message,
 // unless a background uninstall was asked for) when there are fewer than two arguments, or
 // when uninst.dat holds no usable settings or they cannot be written to the work directory.
 void setup_uninstall_mode(UninstallContext& context, const UninstallStartupSteps& steps);

@@ -99,6 +99,7 @@ std::unique_ptr<platform::File> PosixFileSystem::open(const std::string& path,
                                                   : O_RDWR;
   if (disposition == platform::Disposition::create_always) flags |= O_CREAT | O_TRUNC;
   if (disposition == platform::Disposition::open_always) flags |= O_CREAT;
+  if (disposition == platform::Disposition::create_new) flags |= O_CREAT | O_EXCL;
   const int fd = ::open(host_path(path).c_str(), flags | O_CLOEXEC, 0666);
   if (!result(fd >= 0)) return nullptr;
   return std::make_unique<PosixFile>(fd);

@@ -98,6 +98,7 @@ std::unique_ptr<File> FakeFileSystem::open(const std::string& path, Access acces
   if (!present && disposition == Disposition::open_existing) {
     return fail(k_error_file_not_found), nullptr;
   }
+  if (present && disposition == Disposition::create_new) return fail(k_error_file_exists), nullptr;
   bool reads = access_reads(access);
   bool writes = access_writes(access);
   if (present && (writes || disposition == Disposition::create_always) && !writable(r.host)) {
@@ -110,6 +111,7 @@ std::unique_ptr<File> FakeFileSystem::open(const std::string& path, Access acces
   int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   if (disposition != Disposition::open_existing) flags |= O_CREAT;
   if (disposition == Disposition::create_always) flags |= O_TRUNC;
+  if (disposition == Disposition::create_new) flags |= O_EXCL;
   int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) return fail(k_error_access_denied), nullptr;
   if (!present || disposition == Disposition::create_always) {

@@ -77,6 +77,22 @@ void SystemFacts::set_defaults() {
       {k_csidl_common_documents, "C:\\Users\\Public\\Documents"},
       {k_csidl_profile, profile},
   };
+  known_folders.clear();
+  for (const auto& [csidl, folder] : special_folders) known_folders.push_back(folder);
+  for (const char* name : {"Music", "Pictures", "Videos", "Downloads", "Saved Games", "Links",
+                           "Contacts", "Searches", "OneDrive", "3D Objects"}) {
+    known_folders.push_back(profile + "\\" + name);
+  }
+  for (const char* name :
+       {"Public Music", "Public Pictures", "Public Videos", "Public Downloads"}) {
+    known_folders.push_back("C:\\Users\\Public\\" + std::string(name + 7));
+  }
+  known_folders.push_back("C:\\Users\\Public");
+  known_folders.push_back("C:\\Users");
+  known_folders.push_back("C:\\ProgramData");
+  known_folders.push_back(local + "\\Programs");
+  known_folders.push_back(local + "\\Temp");
+  known_folders.push_back(windows_directory + "\\Resources");
 }
 
 void SystemFacts::set_resource(const std::string& type, int id, Bytes data) {

@@ -21,6 +21,10 @@ struct SystemFacts {
   bool is_64bit_process = false;                   // the shipping build is 32-bit
   std::map<std::string, std::string> environment;  // lookups ignore the case of names
   std::map<int, std::string> special_folders;      // by CSIDL, no trailing backslash
+  // What known_folders() answers: set_defaults fills the known folders of a Windows 10 user
+  // (the special folders above, Music, Pictures, Videos, Downloads, Saved Games, Links,
+  // Contacts, Searches, Public, ...).
+  std::vector<std::string> known_folders;
   std::string windows_directory = "C:\\Windows";
   std::string user_name = "user";
   std::uint32_t tick_count = 100000;
@@ -47,6 +51,7 @@ class FakeSystem : public System {
 
   std::optional<std::string> environment(const std::string& name) override;
   std::string special_folder(int csidl) override;
+  std::vector<std::string> known_folders() override { return facts_.known_folders; }
   std::string windows_directory() override { return facts_.windows_directory; }
   std::string user_name() override { return facts_.user_name; }
   WindowsVersion version() override { return facts_.version; }

@@ -100,6 +100,8 @@ DWORD creation(Disposition disposition) {
       return CREATE_ALWAYS;
     case Disposition::open_always:
       return OPEN_ALWAYS;
+    case Disposition::create_new:
+      return CREATE_NEW;
     default:
       return OPEN_EXISTING;
   }

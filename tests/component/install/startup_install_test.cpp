@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "common/exit_codes.h"
 #include "config/config_texts.h"
-#include "install/exit_codes.h"
 #include "install/install_texts.h"
 #include "package/markers.h"
 #include "package/section_writer.h"
@@ -150,7 +150,7 @@ TEST_F(StartupInstallTest, BackgroundSwitchRefusedByTheLicenceEndsWithCannotStar
   const std::string readme = install::k_record_readme;
   fake.files.write_text("C:\\pkg\\data.ini", ini + readme + "\x01Terms" + readme + "end");
   start("test -hp");
-  EXPECT_EQ(exit_code, install::k_exit_cannot_start);
+  EXPECT_EQ(exit_code, common::k_exit_cannot_start);
 }
 
 TEST_F(StartupInstallTest, FileWithoutTagIsRunModeNone) {
@@ -181,7 +181,7 @@ TEST_F(StartupInstallTest, BackgroundInstallKeepsTheWindowHidden) {
   std::vector<bool> seen;
   library.on_check = [&] { seen.push_back(windows.windows.back()->visible); };
   start("-hp");
-  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_EQ(seen, std::vector<bool>{false});
 }
 
@@ -193,7 +193,7 @@ TEST_F(StartupInstallTest, KeyThreadStartedFirstLeavesTheRunAsItWas) {
     const KeyWarmUp warm_up(platform);
     start("-hp");
   }
-  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_EQ(library.config_extractions, 1);
   fake.files.write_text("C:\\pkg\\setup.exe", "MZ no sections here");
   {
@@ -228,7 +228,7 @@ TEST_F(StartupInstallTest, DamagedConfigurationSectionIsADamagedPackage) {
       code = end.code;
     }
     const bool background = std::string(arguments) == "-hp";
-    EXPECT_EQ(code, install::k_exit_package_damaged) << arguments;
+    EXPECT_EQ(code, common::k_exit_package_damaged) << arguments;
     EXPECT_EQ(lib.config_extractions, 1);
     EXPECT_TRUE(lib.checked.empty());
     EXPECT_TRUE(lib.command_lines.empty());
@@ -259,18 +259,18 @@ TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) 
   };
   using archive::ErrorKind;
   const Case cases[] = {
-      {"background install", "-hp", "", "", ErrorKind::none, install::k_exit_success},
-      {"test run with switches", "test -hp", "", "", ErrorKind::none, install::k_exit_success},
+      {"background install", "-hp", "", "", ErrorKind::none, common::k_exit_success},
+      {"test run with switches", "test -hp", "", "", ErrorKind::none, common::k_exit_success},
       {"background install from a payload copy", "-hp", copy_mode, "", ErrorKind::none,
-       install::k_exit_success},
+       common::k_exit_success},
       {"licence not agreed", "-hp", not_agreed, licence, ErrorKind::none,
-       install::k_exit_cannot_start},
+       common::k_exit_cannot_start},
       {"relative path switch", "-hp -pathrel\\\xC4\xBF\xC2\xBC", "", path_switch, ErrorKind::none,
-       install::k_exit_cannot_start},
-      {"damaged payload", "-hp", "", "", ErrorKind::damaged, install::k_exit_package_damaged},
+       common::k_exit_cannot_start},
+      {"damaged payload", "-hp", "", "", ErrorKind::damaged, common::k_exit_package_damaged},
       {"wrong payload password", "-hp", copy_mode, "", ErrorKind::wrong_password,
-       install::k_exit_install_failed},
-      {"missing volume", "", volumes, "", ErrorKind::none, install::k_exit_package_damaged},
+       common::k_exit_install_failed},
+      {"missing volume", "", volumes, "", ErrorKind::none, common::k_exit_package_damaged},
       {"wizard left open", "", "", "", ErrorKind::none, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) 
     library.check_result = {c.check == ErrorKind::none ? 0 : 2, "", c.check, "refused"};
     start(c.arguments);
     EXPECT_EQ(exit_code, c.code);
-    if (c.code == install::k_exit_cannot_start) {
+    if (c.code == common::k_exit_cannot_start) {
       EXPECT_TRUE(library.checked.empty());
     }
     if (!c.code) {
@@ -294,7 +294,7 @@ TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) 
       } catch (const platform::fake::ProcessExit& end) {
         exit_code = end.code;
       }
-      EXPECT_EQ(exit_code, install::k_exit_cancelled);
+      EXPECT_EQ(exit_code, common::k_exit_cancelled);
     }
     EXPECT_EQ(temp_entries(), before);
   }

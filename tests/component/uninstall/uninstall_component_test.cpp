@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
+#include "common/exit_codes.h"
 #include "common/text_rules.h"
-#include "install/exit_codes.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/ui_fake_windows.h"
 #include "ui/ui_names.h"
@@ -121,7 +121,7 @@ TEST_F(UninstallComponentTest, BackgroundSwitchRunsOnTheFirstTickAndEndsWithSucc
   EXPECT_FALSE(windows.windows.front()->visible);
   EXPECT_TRUE(fake.files.is_directory(temp + "App"));
   run([this] { EXPECT_EQ(windows.tick_period(1), 1); });
-  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_TRUE(tool_started()) << "the non-external command runs from the install directory";
   EXPECT_FALSE(fake.files.exists(temp + "App")) << "the configuration directory is removed";
 }
@@ -136,14 +136,14 @@ TEST_F(UninstallComponentTest, WizardStartsWithTheButtonAndEndsWithTheFinishButt
   EXPECT_FALSE(form().has(ui::k_install_picture));
   EXPECT_TRUE(form().visible(ui::k_uninstall_done_button)) << "the completion view";
   run([this] { form().fire(ui::k_uninstall_done_button, ui::ControlEvent::click); });
-  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
 }
 
 TEST_F(UninstallComponentTest, ClosingTheWizardBeforeTheStartCancels) {
   start(launcher_arguments(""));
   ASSERT_FALSE(exit_code);
   run([this] { program->main().form().on_close_request(); });
-  EXPECT_EQ(exit_code, install::k_exit_cancelled);
+  EXPECT_EQ(exit_code, common::k_exit_cancelled);
   EXPECT_FALSE(tool_started());
 }
 
@@ -152,7 +152,7 @@ TEST_F(UninstallComponentTest, APluginVetoEndsABackgroundUninstallBeforeAnything
   start(launcher_arguments("/S"));
   ASSERT_FALSE(exit_code);
   run([this] { windows.tick_period(1); });
-  EXPECT_EQ(exit_code, install::k_exit_uninstall_vetoed);
+  EXPECT_EQ(exit_code, common::k_exit_uninstall_vetoed);
   EXPECT_EQ(messages, std::vector<std::uintptr_t>{20001});
   EXPECT_FALSE(tool_started());
   EXPECT_TRUE(program->state().uninstall_paths.empty());
@@ -166,7 +166,7 @@ TEST_F(UninstallComponentTest, APluginKeepsFilesThroughThePublishedUninstallCall
   start(launcher_arguments("/S"));
   ASSERT_FALSE(exit_code);
   run([this] { windows.tick_period(1); });
-  EXPECT_EQ(exit_code, install::k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
   // 2000/1, the page switch to the progress page (1001), 2000/2.
   EXPECT_EQ(messages, (std::vector<std::uintptr_t>{20001, 10010, 20002}));
   EXPECT_EQ(program->state().uninstall_paths, std::vector<std::string>{"C:\\App\\b.txt"});
@@ -180,7 +180,7 @@ TEST_F(UninstallComponentTest, RunsWithoutDirectoriesOrDataEndWithDataMissing) {
     fake.interaction.message_boxes.clear();
     settings.with_paths_record = arguments != launcher_arguments("");
     start(arguments);
-    EXPECT_EQ(exit_code, install::k_exit_uninstall_data_missing);
+    EXPECT_EQ(exit_code, common::k_exit_uninstall_data_missing);
     EXPECT_EQ(fake.interaction.message_boxes.size(), 1u);
     EXPECT_TRUE(fake.files.exists(k_install_dir + "\\a.txt"));
   }

@@ -1,6 +1,6 @@
 // The 64-bit registry scope: when the operation runs, in which view, and how redirection and the
 // reflection bracket are handled around it.
-#include "uninstall/registry_scope.h"
+#include "config/registry_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 
-namespace jev::uninstall {
+namespace jev::config {
 namespace {
 
 using platform::RegRoot;
@@ -167,4 +167,4 @@ TEST(RegistryValueText, BytesUpToTheFirstZero) {
 }
 
 }  // namespace
-}  // namespace jev::uninstall
+}  // namespace jev::config

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "config/config_texts.h"
-#include "install/exit_codes.h"
 #include "package/markers.h"
 #include "unit/config/config_fixture.h"
 
@@ -16,7 +16,7 @@ using testing::ConfigFixture;
 using testing::ini_section;
 using testing::RecordingView;
 
-static_assert(k_exit_missing_volume == install::k_exit_package_damaged,
+static_assert(k_exit_missing_volume == common::k_exit_package_damaged,
               "a missing volume is an incomplete package");
 
 TEST(VolumeSuffix, ThreeDigitsAndMoreWhenNeeded) {

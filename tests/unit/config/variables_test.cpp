@@ -8,6 +8,7 @@
 #include "common/des_text.h"
 #include "common/packed_data.h"
 #include "config/config_texts.h"
+#include "config/stored_files.h"
 #include "platform/csidl.h"
 #include "unit/config/config_fixture.h"
 
@@ -211,9 +212,8 @@ TEST_F(Variables, MissingVariableFileLeavesEverythingAsItWas) {
   EXPECT_EQ(config_file("JEVDLL_s.ini"), "p=%A%");
   EXPECT_TRUE(state.registry_data.empty());
   // The uninstaller still gets the plug-in files, unexpanded.
-  const std::string sep(k_uninstaller_data_separator);
   EXPECT_EQ(std::string(state.uninstaller_data.begin(), state.uninstaller_data.end()),
-            "p=%A%" + sep + sep + sep + sep);
+            join_stored_files({"p=%A%", "", "", ""}));
 }
 
 TEST_F(Variables, NoConfigurationDirectoryReadsNothing) {
@@ -259,10 +259,8 @@ TEST_F(Variables, UninstallerDataHoldsTheFourFilesAsExtracted) {
   write_config_file("JEVDLL.db", std::string("MZ\0\x01", 4));
   write_config_file("var_data.ini", record("#k", "%N%"));
   expand_variables(state, platform);
-  const std::string sep(k_uninstaller_data_separator);
-  EXPECT_EQ(
-      std::string(state.uninstaller_data.begin(), state.uninstaller_data.end()),
-      "p=%N%" + sep + std::string("MZ\0\x01", 4) + sep + record("#k", "%N%") + sep + vars + sep);
+  EXPECT_EQ(std::string(state.uninstaller_data.begin(), state.uninstaller_data.end()),
+            join_stored_files({"p=%N%", std::string("MZ\0\x01", 4), record("#k", "%N%"), vars}));
 }
 
 TEST_F(Variables, QftWrapperGetsDoubledBackslashes) {

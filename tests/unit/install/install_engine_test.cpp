@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "common/exit_codes.h"
 #include "install/engine_library.h"
-#include "install/exit_codes.h"
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
 #include "unit/install/wizard_fixture.h"
@@ -56,7 +56,7 @@ TEST(InstallWithEngine, WrongPayloadPasswordKeepsTheEarlierInstallation) {
   for (const auto& [path, bytes] : earlier) wrong.fake.files.write_text(path, bytes);
 
   wrong.install("wrong");
-  EXPECT_EQ(wrong.exit_code, k_exit_install_failed);
+  EXPECT_EQ(wrong.exit_code, common::k_exit_install_failed);
   EXPECT_EQ(installed(wrong), earlier);
 
   // The same payload with the right password replaces them.
@@ -65,7 +65,7 @@ TEST(InstallWithEngine, WrongPayloadPasswordKeepsTheEarlierInstallation) {
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   right.state.payload_path = "C:\\pkg\\payload.7z";
   right.install("right");
-  EXPECT_EQ(right.exit_code, k_exit_success);
+  EXPECT_EQ(right.exit_code, common::k_exit_success);
   EXPECT_EQ(installed(right),
             (std::map<std::string, std::string>{{"C:\\App\\app.exe", std::string(200000, 'A')},
                                                 {"C:\\App\\sub\\lib.dll", "new lib"}}));

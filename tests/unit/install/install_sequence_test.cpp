@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "config/startup.h"
-#include "install/exit_codes.h"
 #include "install/finish_page.h"
 #include "install/install_texts.h"
 #include "unit/install/wizard_fixture.h"
@@ -87,7 +87,8 @@ TEST_F(InstallSequenceTest, RefusalsWriteNothingAndEndABackgroundInstall) {
       EXPECT_TRUE(w.library.command_lines.empty()) << c.what;
       EXPECT_TRUE(w.library.checked.empty()) << c.what;
       EXPECT_FALSE(w.form().visible(ui::k_progress_bar)) << c.what;
-      EXPECT_EQ(w.exit_code, background ? std::optional<int>(k_exit_cannot_start) : std::nullopt)
+      EXPECT_EQ(w.exit_code,
+                background ? std::optional<int>(common::k_exit_cannot_start) : std::nullopt)
           << c.what << " in mode " << mode;
       // A background install has nobody to read a message: it only ends with its code.
       if (c.message && !background) {
@@ -157,12 +158,12 @@ TEST_F(InstallSequenceTest, TestRunExtractsNothingAndShowsPageFour) {
 TEST_F(InstallSequenceTest, BackgroundAndFinishlessInstallsEndWithSuccess) {
   state.install_mode = k_mode_background;
   click();
-  EXPECT_EQ(exit_code, k_exit_success);
+  EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_TRUE(extracted());
   testing::WizardFixture hidden_finish;
   hidden_finish.state.finish_page_state = -1;
   hidden_finish.run([&] { on_install_clicked(hidden_finish.context); });
-  EXPECT_EQ(hidden_finish.exit_code, k_exit_success);
+  EXPECT_EQ(hidden_finish.exit_code, common::k_exit_success);
 }
 
 TEST_F(InstallSequenceTest, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
@@ -172,7 +173,7 @@ TEST_F(InstallSequenceTest, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
     w.library.check_result = {2, "", ErrorKind::damaged, "truncated"};
     w.run([&w] { on_install_clicked(w.context); });
     EXPECT_TRUE(w.library.command_lines.empty());
-    EXPECT_EQ(w.exit_code, k_exit_package_damaged);
+    EXPECT_EQ(w.exit_code, common::k_exit_package_damaged);
     EXPECT_FALSE(w.form().visible(ui::k_finish_button));
     const bool background = std::string(mode) == k_mode_background;
     ASSERT_EQ(w.fake.interaction.message_boxes.size(), background ? 0u : 1u);
@@ -185,8 +186,8 @@ TEST_F(InstallSequenceTest, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(InstallSequenceTest, NoPreExtractProgramStartsBeforeThePayloadChecksOut) {
   const std::pair<ErrorKind, int> failures[] = {
-      {ErrorKind::damaged, k_exit_package_damaged},
-      {ErrorKind::wrong_password, k_exit_install_failed},
+      {ErrorKind::damaged, common::k_exit_package_damaged},
+      {ErrorKind::wrong_password, common::k_exit_install_failed},
   };
   for (const auto& [kind, code] : failures) {
     testing::WizardFixture w;
@@ -266,33 +267,33 @@ TEST_F(InstallSequenceTest, EveryEndRemovesWhatThisRunMadeInTheTemporaryFolder) 
          background(w);
          w.form().set_checked(ui::k_licence_box, false);
        },
-       k_exit_cannot_start},
+       common::k_exit_cannot_start},
       {"relative path switch",
        [&](testing::WizardFixture& w) {
          background(w);
          w.state.cmdline_install_path = "rel\\dir";
        },
-       k_exit_cannot_start},
+       common::k_exit_cannot_start},
       {"damaged payload",
        [&](testing::WizardFixture& w) {
          background(w);
          w.library.check_result = {2, "", ErrorKind::damaged, "truncated"};
        },
-       k_exit_package_damaged},
+       common::k_exit_package_damaged},
       {"wrong payload password",
        [&](testing::WizardFixture& w) {
          w.library.check_result = {2, "", ErrorKind::wrong_password, "wrong password"};
        },
-       k_exit_install_failed},
+       common::k_exit_install_failed},
       {"failed extraction",
        [&](testing::WizardFixture& w) {
          background(w);
          w.library.scripts.push_back({{}, {2, "a.txt", ErrorKind::crc_mismatch, "crc"}});
        },
-       k_exit_install_failed},
-      {"background install", background, k_exit_success},
+       common::k_exit_install_failed},
+      {"background install", background, common::k_exit_success},
       {"no finish page", [](testing::WizardFixture& w) { w.state.finish_page_state = -1; },
-       k_exit_success},
+       common::k_exit_success},
   };
   for (const Case& c : cases) {
     testing::WizardFixture w;
@@ -320,7 +321,7 @@ TEST_F(InstallSequenceTest, FailedExtractionStopsTheSequenceAndSaysWhatFailed) {
   library.scripts.push_back(
       {{{"C:\\App\\a.txt", 10, 5}}, {2, "b.dat", ErrorKind::write_error, "disk full"}});
   click();
-  EXPECT_EQ(exit_code, k_exit_install_failed);
+  EXPECT_EQ(exit_code, common::k_exit_install_failed);
   EXPECT_FALSE(later_step_ran);
   EXPECT_TRUE(fake.processes.calls.empty());
   EXPECT_FALSE(form().visible(ui::k_finish_button));
@@ -335,7 +336,7 @@ TEST_F(InstallSequenceTest, WrongPayloadPasswordIsAFailedInstallNotDamage) {
   state.install_mode = k_mode_background;
   library.check_result = {2, "", ErrorKind::wrong_password, "wrong password"};
   click();
-  EXPECT_EQ(exit_code, k_exit_install_failed);
+  EXPECT_EQ(exit_code, common::k_exit_install_failed);
   EXPECT_TRUE(library.command_lines.empty());
 }
 

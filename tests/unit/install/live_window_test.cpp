@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "install/exit_codes.h"
+#include "common/exit_codes.h"
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
 #include "unit/install/wizard_fixture.h"
@@ -127,7 +127,7 @@ TEST_F(LiveWindowTest, CloseQuestionDuringExtraction) {
     };
     w.click();
     if (c.cancelled) {
-      EXPECT_EQ(w.exit_code, k_exit_cancelled) << c.what;
+      EXPECT_EQ(w.exit_code, common::k_exit_cancelled) << c.what;
       EXPECT_EQ(w.library.stops, 1) << c.what;
       // The stop is the answer to the report that ran the question.
       EXPECT_EQ(w.library.reports_played, 13) << c.what;
@@ -156,7 +156,7 @@ TEST_F(LiveWindowTest, CloseDuringAnExceptionGroupSkipsTheMainExtraction) {
     if (pump == 2) close_request();
   };
   click();
-  EXPECT_EQ(exit_code, k_exit_cancelled);
+  EXPECT_EQ(exit_code, common::k_exit_cancelled);
   EXPECT_EQ(library.command_lines.size(), 1u);
   EXPECT_TRUE(later_steps.empty());
 }
@@ -177,7 +177,7 @@ TEST_F(LiveWindowTest, ClosingAfterTheExtractionEndsAtOnce) {
   fake.interaction.message_box_answers.push_back(platform::fake::k_id_yes);
   context.create_shortcuts = [this] { close_request(); };
   click();
-  EXPECT_EQ(exit_code, k_exit_cancelled);
+  EXPECT_EQ(exit_code, common::k_exit_cancelled);
   EXPECT_EQ(library.reports_played, k_reports);
   EXPECT_TRUE(fake.processes.calls.empty());
 }

@@ -93,6 +93,7 @@ class MemoryFileSystem : public platform::FileSystem {
       return nullptr;
     }
     auto it = files.find(path);
+    if (disposition == platform::Disposition::create_new && it != files.end()) return nullptr;
     if (disposition == platform::Disposition::create_always || it == files.end()) {
       if (disposition == platform::Disposition::open_existing) return nullptr;
       files[path] = std::make_shared<Bytes>();

@@ -3,8 +3,8 @@
 // ends.
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "common/text_rules.h"
-#include "install/exit_codes.h"
 #include "ui/plugin_callbacks.h"
 #include "ui/plugin_messages.h"
 #include "ui/ui_names.h"
@@ -154,7 +154,7 @@ TEST_F(UninstallSequenceTest, ACompletedWizardUninstallTellsThePluginsAndWaitsFo
   EXPECT_FALSE(run_it()) << "runs once";
   EXPECT_EQ(runs.size(), 1u);
   EXPECT_EQ(ends([this] { form().fire(ui::k_uninstall_done_button, ui::ControlEvent::click); }),
-            install::k_exit_success);
+            common::k_exit_success);
 }
 
 TEST_F(UninstallSequenceTest, NothingFlaggedLeavesThePlaceholderLineForTheRemovalToSkip) {
@@ -189,10 +189,10 @@ TEST_F(UninstallSequenceTest, TheExitCodeFollowsWhatHappened) {
     int code;
   };
   const Case cases[] = {
-      {false, false, {}, install::k_exit_cancelled},
-      {true, true, {}, install::k_exit_uninstall_vetoed},
-      {true, false, {}, install::k_exit_success},
-      {true, false, {"C:\\App\\locked.dll"}, install::k_exit_uninstall_incomplete}};
+      {false, false, {}, common::k_exit_cancelled},
+      {true, true, {}, common::k_exit_uninstall_vetoed},
+      {true, false, {}, common::k_exit_success},
+      {true, false, {"C:\\App\\locked.dll"}, common::k_exit_uninstall_incomplete}};
   for (const Case& c : cases) {
     config::State s;
     s.uninstall_started = c.started;
@@ -219,17 +219,17 @@ TEST_F(UninstallSequenceTest, AVetoTouchesNothingAndSetsTheExitCode) {
     EXPECT_EQ(run.broadcasts.size(), 1u) << "no message after a veto";
     EXPECT_NE(run.form().caption(ui::k_status_label), k_text_uninstall_begins);
     if (flags > 1) {
-      EXPECT_EQ(code, install::k_exit_uninstall_vetoed) << "nobody could close a hidden end";
+      EXPECT_EQ(code, common::k_exit_uninstall_vetoed) << "nobody could close a hidden end";
     } else {
       EXPECT_FALSE(code) << "the wizard stays";
-      EXPECT_EQ(run.ends([&] { run.main.on_close_request(); }), install::k_exit_uninstall_vetoed);
+      EXPECT_EQ(run.ends([&] { run.main.on_close_request(); }), common::k_exit_uninstall_vetoed);
     }
   }
 }
 
 TEST_F(UninstallSequenceTest, ClosingBeforeTheStartCancelsAndWhileRunningIsIgnored) {
   state.run_mode = config::k_mode_uninstall;
-  EXPECT_EQ(close(), install::k_exit_cancelled);
+  EXPECT_EQ(close(), common::k_exit_cancelled);
   Settings settings;
   settings.commands = ini_line(k_key_command_count, "1") + command_lines(1, t, "a.exe", f, t);
   use_settings(settings);
@@ -238,7 +238,7 @@ TEST_F(UninstallSequenceTest, ClosingBeforeTheStartCancelsAndWhileRunningIsIgnor
   EXPECT_FALSE(run_it());
   EXPECT_FALSE(during) << "an uninstall is never cut in half";
   state.uninstall_left_over = {"C:\\App\\locked.dll"};
-  EXPECT_EQ(close(), install::k_exit_uninstall_incomplete);
+  EXPECT_EQ(close(), common::k_exit_uninstall_incomplete);
 }
 
 TEST_F(UninstallSequenceTest, AKeepListSentDuringTheFirstMessageKeepsThoseFiles) {

@@ -4,7 +4,7 @@
 // missing or damaged data) ending with their own exit code before anything is touched.
 #include <gtest/gtest.h>
 
-#include "install/exit_codes.h"
+#include "common/exit_codes.h"
 #include "ui/plugin_callbacks.h"
 #include "ui/ui_names.h"
 #include "uninstall/uninstall_startup.h"
@@ -196,7 +196,7 @@ TEST_F(UninstallStartupTest, RunsThatCannotStartSayWhyAndEndWithDataMissing) {
       run.state.launch_args = c.arguments;
     }
     EXPECT_EQ(run.ends([&] { setup_uninstall_mode(run.context, {}); }),
-              install::k_exit_uninstall_data_missing);
+              common::k_exit_uninstall_data_missing);
     const auto& boxes = run.fake.interaction.message_boxes;
     ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
     if (c.message) {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/keyed_record.h"
 #include "common/split_text.h"
 #include "config/ini_file.h"
-#include "install/exit_codes.h"
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
 #include "install/shortcuts.h"
@@ -328,7 +328,7 @@ TEST_F(UninstallerBuildTest, AFailedUninstallerFailsTheInstall) {
       build_uninstaller(context);
     };
     w.run([&w] { install::on_install_clicked(w.context); });
-    EXPECT_EQ(w.exit_code, install::k_exit_install_failed) << background;
+    EXPECT_EQ(w.exit_code, common::k_exit_install_failed) << background;
     EXPECT_EQ(w.state.uninstaller_failed_file, "C:\\App\\uninst.dat") << background;
     EXPECT_FALSE(w.fake.files.exists("C:\\App\\uninst.dat")) << background;
     EXPECT_TRUE(w.fake.processes.calls.empty()) << background;

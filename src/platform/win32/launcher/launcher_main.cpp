@@ -4,7 +4,7 @@
 // starts the copy with the parameter text "D" "W" 卸载 followed by each own argument and a
 // blank. It then waits for the result the uninstaller reports through the link of
 // platform/launcher_link.h and ends with it.
-#include "install/exit_codes.h"
+#include "common/exit_codes.h"
 #include "platform/launcher_link.h"
 #include "platform/win32/launcher/launcher.h"
 #include "platform/win32/launcher/launcher_resource.h"
@@ -18,7 +18,7 @@ constexpr wchar_t k_data_missing_text[] =
     L"\uFF01";
 // 卸载: the uninstaller's third argument
 constexpr wchar_t k_uninstall_word[] = L"\u5378\u8F7D";
-constexpr int k_cannot_start = install::k_exit_uninstall_data_missing;
+constexpr int k_cannot_start = common::k_exit_uninstall_data_missing;
 
 WideText own_path() {
   WideText path;

@@ -2,7 +2,7 @@
 // reports its end through them; scripts that deploy packages silently rely on these numbers.
 #pragma once
 
-namespace jev::install {
+namespace jev::common {
 
 // The installation completed (also: a test run reached the finish page, the finish button).
 inline constexpr int k_exit_success = 0;
@@ -30,4 +30,4 @@ inline constexpr int k_exit_uninstall_data_missing = 7;
 // The uninstall ran, but some recorded files, folders or registry items could not be removed
 // (in use, protected); they are left in place.
 inline constexpr int k_exit_uninstall_incomplete = 8;
-}  // namespace jev::install
+}  // namespace jev::common

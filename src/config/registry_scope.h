@@ -3,7 +3,7 @@
 // for the bracket and skips the operation when it cannot; a 64-bit process has no redirection to
 // turn off, so there the scope always counts as entered. On 32-bit Windows there is only one
 // view: the operation runs there without any of the scope's system calls. Header-only: the
-// configuration layer reads through it too, and it sits below that layer's link order.
+// configuration, install and uninstall layers all reach the registry through it.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace jev::uninstall {
+namespace jev::config {
 
 // One scope, open from construction to destruction. Scopes do not nest. While entered on
 // 64-bit Windows, the registry's reflection bracket is on; the destructor turns it off and gives
@@ -109,4 +109,4 @@ inline std::string read_registry_text(platform::Registry& registry, platform::Sy
   return registry_value_text(read_value_64(registry, system, root, key, name));
 }
 
-}  // namespace jev::uninstall
+}  // namespace jev::config
