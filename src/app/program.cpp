@@ -82,7 +82,7 @@ int Program::prepare_run_mode() {
   const config::ConfigExtractor extract = [this](const std::string& archive,
                                                  const std::string& directory,
                                                  const std::string& password) {
-    install::ExtractRequest request{archive, directory, false, password, "", ""};
+    install::ExtractRequest request{archive, directory, false, password, "", "", {}};
     return install::extract_archive(context_.library, platform_.files, request, {}).ok;
   };
   const int mode = config::prepare_config_steps(state_, io, extract);

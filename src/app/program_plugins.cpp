@@ -26,7 +26,7 @@ Program::~Program() {
 
 void Program::extract_payload_member(const std::string& name, const std::string& folder,
                                      const std::string& password) {
-  install::ExtractRequest request{state_.payload_path, folder, true, password, name, ""};
+  install::ExtractRequest request{state_.payload_path, folder, true, password, name, "", {}};
   install::extract_archive(context_.library, platform_.files, request, {});
 }
 

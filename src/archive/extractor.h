@@ -25,6 +25,16 @@ struct ExtractOptions {
   // when less than 4 MiB is decoded), 1 to decode on the calling thread only. Files, progress
   // and failures are the same with any.
   unsigned threads = 0;
+  // Staged: no file replaces its target. Each file that checked out stays under its temporary
+  // name beside the target and is listed in ExtractResult::staged; the caller swaps them in
+  // once its whole operation succeeded, or deletes them. A failed or stopped staged run removes
+  // its temporary files itself, so the folders hold exactly what they held before (plus the
+  // directories it created, which it lists).
+  bool staged = false;
+  // Before the run first writes into a folder, it removes what a killed run of this program
+  // left there: files named ~jx*.tmp (and nothing else). For the installer, which holds the
+  // install folder for itself while it runs; never for folders another run may be using.
+  bool remove_debris = false;
 };
 
 // One report: the destination file being written (full GBK path), the bytes written so far of

@@ -8,6 +8,9 @@
 #include <string>
 #include <utility>
 
+#include <vector>
+
+#include "archive/archive_result.h"
 #include "archive/coder.h"
 
 namespace jev::install {
@@ -34,6 +37,13 @@ inline LibraryReport report_from_32bit_fields(std::string file_name, std::uint32
   return LibraryReport{std::move(file_name), total, written, total == 0xFFFFFFFFu};
 }
 
+// How the install wants the files put down. The command line stays as the format fixes it;
+// these travel beside it.
+struct LibraryOptions {
+  bool staged = false;         // archive::ExtractOptions::staged
+  bool remove_debris = false;  // archive::ExtractOptions::remove_debris
+};
+
 // Called for every report; returning false asks the library to stop.
 using ArchiverCallback = std::function<bool(int state, const LibraryReport& report)>;
 
@@ -43,14 +53,19 @@ struct LibraryResult {
   std::string failed_file;  // archive name of the file that failed, when known
   archive::ErrorKind kind = archive::ErrorKind::none;
   std::string message;  // the engine's own wording (ASCII), for messages and logs
+  std::vector<archive::StagedFile> staged;       // staged runs: the files to swap in
+  std::vector<std::string> created_directories;  // directories the run created
 };
 
 class ArchiveLibrary {
  public:
   virtual ~ArchiveLibrary() = default;
   // Runs one command line (see library_command.h); blocks until the extraction ends.
-  virtual LibraryResult seven_zip(const std::string& command_line,
-                                  const ArchiverCallback& callback) = 0;
+  virtual LibraryResult seven_zip(const std::string& command_line, const ArchiverCallback& callback,
+                                  const LibraryOptions& options) = 0;
+  LibraryResult seven_zip(const std::string& command_line, const ArchiverCallback& callback) {
+    return seven_zip(command_line, callback, LibraryOptions{});
+  }
   // Checks the archive inside `archive` before anything is written: start header, header CRC,
   // headers readable with `password`, every stream inside the file. Code 0 when it holds.
   virtual LibraryResult check_archive(const std::string& archive, const std::string& password) = 0;

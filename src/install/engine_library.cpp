@@ -16,8 +16,10 @@ std::optional<std::string> password_of(const std::string& password) {
   return password;
 }
 
-archive::ExtractOptions options_of(const LibraryRequest& request) {
+archive::ExtractOptions options_of(const LibraryRequest& request, const LibraryOptions& how) {
   archive::ExtractOptions options;
+  options.staged = how.staged;
+  options.remove_debris = how.remove_debris;
   options.destination = request.destination;
   options.flat = request.flat;
   bool everything = false;
@@ -39,7 +41,8 @@ archive::ExtractOptions options_of(const LibraryRequest& request) {
 }  // namespace
 
 LibraryResult EngineLibrary::seven_zip(const std::string& command_line,
-                                       const ArchiverCallback& callback) {
+                                       const ArchiverCallback& callback,
+                                       const LibraryOptions& how) {
   LibraryResult result;
   const auto request = parse_library_command_line(command_line);
   if (!request) {
@@ -52,9 +55,14 @@ LibraryResult EngineLibrary::seven_zip(const std::string& command_line,
     return callback(report.end ? k_report_end : k_report_progress,
                     LibraryReport{report.file_name, report.total, report.written, false});
   };
-  const archive::ExtractResult extracted = archive::extract_file(
-      files_, request->archive, options_of(*request), password_of(request->password), progress);
-  if (extracted.complete) return result;
+  const archive::ExtractResult extracted =
+      archive::extract_file(files_, request->archive, options_of(*request, how),
+                            password_of(request->password), progress);
+  result.created_directories = extracted.created_directories;
+  if (extracted.complete) {
+    result.staged = extracted.staged;
+    return result;
+  }
   const archive::EntryFailure failure = extracted.first_failure();
   result.code = k_library_failed;
   result.failed_file = failure.entry;

@@ -13,8 +13,9 @@ class EngineLibrary : public ArchiveLibrary {
   // `files` must outlive the object.
   explicit EngineLibrary(platform::FileSystem& files) : files_(files) {}
 
-  LibraryResult seven_zip(const std::string& command_line,
-                          const ArchiverCallback& callback) override;
+  using ArchiveLibrary::seven_zip;
+  LibraryResult seven_zip(const std::string& command_line, const ArchiverCallback& callback,
+                          const LibraryOptions& options) override;
   LibraryResult check_archive(const std::string& archive, const std::string& password) override;
 
  private:

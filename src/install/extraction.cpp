@@ -24,8 +24,10 @@ ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& fi
   const ArchiverCallback callback = [&receiver](int state, const LibraryReport& report) {
     return archiver_callback(state, report, receiver);
   };
-  const LibraryResult result = library.seven_zip(*command_line, callback);
+  const LibraryResult result = library.seven_zip(*command_line, callback, request.options);
   outcome.ok = result.code == 0;
+  outcome.staged = result.staged;
+  outcome.created_directories = result.created_directories;
   outcome.failed_file = result.failed_file;
   outcome.kind = result.kind;
   outcome.message = result.message;

@@ -25,6 +25,8 @@ struct ExtractOutcome {
   std::string failed_file;  // archive name of the failing file, when the library names one
   archive::ErrorKind kind = archive::ErrorKind::none;
   std::string message;
+  std::vector<archive::StagedFile> staged;       // staged requests: the files to swap in
+  std::vector<std::string> created_directories;  // directories the library created
 };
 
 // Creates the destination, writes the command line and runs it. `receiver` may be empty.

@@ -173,8 +173,8 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
   result.outcome =
       extract_exception_groups(state, context.library, context.platform.files, password, receiver);
   if (result.outcome.ok && !state.stop_requested) {
-    ExtractRequest request{state.payload_path, state.install_path,   false,
-                           password,           state.included_files, state.excluded_files};
+    ExtractRequest request{state.payload_path,   state.install_path,   false, password,
+                           state.included_files, state.excluded_files, {}};
     result.outcome = extract_archive(context.library, context.platform.files, request, receiver);
   }
   state.extracting = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "install/archive_library.h"
+
 namespace jev::install {
 
 // One extraction as the install steps ask for it. Texts are GBK.
@@ -17,6 +19,7 @@ struct ExtractRequest {
   std::string password;     // may be empty; always passed on
   std::string include;      // comma-separated names or wildcards to extract; empty: all
   std::string exclude;      // comma-separated names or wildcards to skip; replaces `include`
+  LibraryOptions options;   // how the files are put down (not part of the command line)
 };
 
 // The request as the library understood it from its command line.

@@ -28,17 +28,19 @@ class ConfigLibrary : public install::testing::RecordingLibrary {
  public:
   explicit ConfigLibrary(platform::fake::FakeFileSystem& files) : files_(files) {}
 
+  using RecordingLibrary::seven_zip;
   install::LibraryResult seven_zip(const std::string& command_line,
-                                   const install::ArchiverCallback& callback) override {
+                                   const install::ArchiverCallback& callback,
+                                   const install::LibraryOptions& how) override {
     if (command_line.find("data.7z") == std::string::npos) {
-      return RecordingLibrary::seven_zip(command_line, callback);
+      return RecordingLibrary::seven_zip(command_line, callback, how);
     }
     ++config_extractions;
     const std::size_t start = command_line.find("-y \"") + 4;
     const std::string destination =
         command_line.substr(start, command_line.find('"', start) - start);
     files_.write_text(destination + "data.ini", config_broken ? "[half" : data_ini);
-    if (config_broken) return {2, "", archive::ErrorKind::wrong_password, "wrong password"};
+    if (config_broken) return {2, "", archive::ErrorKind::wrong_password, "wrong password", {}, {}};
     return {};
   }
   install::LibraryResult check_archive(const std::string& archive,
@@ -280,7 +282,7 @@ TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) 
     library.command_lines.clear();
     const std::vector<std::string> before = temp_entries();
     make_package(install::k_mode_normal, c.more, c.main_first);
-    library.check_result = {c.check == ErrorKind::none ? 0 : 2, "", c.check, "refused"};
+    library.check_result = {c.check == ErrorKind::none ? 0 : 2, "", c.check, "refused", {}, {}};
     start(c.arguments);
     EXPECT_EQ(exit_code, c.code);
     if (c.code == common::k_exit_cannot_start) {

@@ -177,7 +177,7 @@ TEST(ExceptionGroups, ExtractEachGroupThenCountPhasesAndStopAtAFailure) {
   state.exception_list = "%InstallPath%\\x,-1\r\none.dll,0\r\nC:\\Two,-1\r\ntwo.dll,0\r\n";
   RecordingLibrary library;
   library.scripts.resize(2);
-  library.scripts[1].result = {2, "two.dll", archive::ErrorKind::crc_mismatch, "CRC"};
+  library.scripts[1].result = {2, "two.dll", archive::ErrorKind::crc_mismatch, "CRC", {}, {}};
   TempRoot root;
   platform::fake::FakeFileSystem files(root.path);
   int reports = 0;

@@ -170,7 +170,7 @@ TEST_F(InstallSequenceTest, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
   for (const char* mode : {k_mode_normal, k_mode_background}) {
     testing::WizardFixture w;
     w.state.install_mode = mode;
-    w.library.check_result = {2, "", ErrorKind::damaged, "truncated"};
+    w.library.check_result = {2, "", ErrorKind::damaged, "truncated", {}, {}};
     w.run([&w] { on_install_clicked(w.context); });
     EXPECT_TRUE(w.library.command_lines.empty());
     EXPECT_EQ(w.exit_code, common::k_exit_package_damaged);
@@ -193,7 +193,7 @@ TEST_F(InstallSequenceTest, NoPreExtractProgramStartsBeforeThePayloadChecksOut) 
     testing::WizardFixture w;
     w.state.install_mode = k_mode_background;
     w.state.pre_extract_programs.push_back({k_true, "C:\\Tools\\prepare.exe", false, false});
-    w.library.check_result = {2, "", kind, "refused"};
+    w.library.check_result = {2, "", kind, "refused", {}, {}};
     w.run([&w] { on_install_clicked(w.context); });
     EXPECT_EQ(w.exit_code, code);
     EXPECT_TRUE(w.fake.processes.calls.empty());
@@ -277,18 +277,18 @@ TEST_F(InstallSequenceTest, EveryEndRemovesWhatThisRunMadeInTheTemporaryFolder) 
       {"damaged payload",
        [&](testing::WizardFixture& w) {
          background(w);
-         w.library.check_result = {2, "", ErrorKind::damaged, "truncated"};
+         w.library.check_result = {2, "", ErrorKind::damaged, "truncated", {}, {}};
        },
        common::k_exit_package_damaged},
       {"wrong payload password",
        [&](testing::WizardFixture& w) {
-         w.library.check_result = {2, "", ErrorKind::wrong_password, "wrong password"};
+         w.library.check_result = {2, "", ErrorKind::wrong_password, "wrong password", {}, {}};
        },
        common::k_exit_install_failed},
       {"failed extraction",
        [&](testing::WizardFixture& w) {
          background(w);
-         w.library.scripts.push_back({{}, {2, "a.txt", ErrorKind::crc_mismatch, "crc"}});
+         w.library.scripts.push_back({{}, {2, "a.txt", ErrorKind::crc_mismatch, "crc", {}, {}}});
        },
        common::k_exit_install_failed},
       {"background install", background, common::k_exit_success},
@@ -319,7 +319,7 @@ TEST_F(InstallSequenceTest, FailedExtractionStopsTheSequenceAndSaysWhatFailed) {
   context.create_shortcuts = [&] { later_step_ran = true; };
   state.post_install_programs.push_back({"\xD5\xE6", "C:\\x.exe", false, false});
   library.scripts.push_back(
-      {{{"C:\\App\\a.txt", 10, 5}}, {2, "b.dat", ErrorKind::write_error, "disk full"}});
+      {{{"C:\\App\\a.txt", 10, 5}}, {2, "b.dat", ErrorKind::write_error, "disk full", {}, {}}});
   click();
   EXPECT_EQ(exit_code, common::k_exit_install_failed);
   EXPECT_FALSE(later_step_ran);
@@ -334,7 +334,7 @@ TEST_F(InstallSequenceTest, FailedExtractionStopsTheSequenceAndSaysWhatFailed) {
 
 TEST_F(InstallSequenceTest, WrongPayloadPasswordIsAFailedInstallNotDamage) {
   state.install_mode = k_mode_background;
-  library.check_result = {2, "", ErrorKind::wrong_password, "wrong password"};
+  library.check_result = {2, "", ErrorKind::wrong_password, "wrong password", {}, {}};
   click();
   EXPECT_EQ(exit_code, common::k_exit_install_failed);
   EXPECT_TRUE(library.command_lines.empty());

@@ -16,22 +16,22 @@ struct CommandCase {
 TEST(LibraryCommand, WritesTheSegmentsInOrder) {
   const CommandCase cases[] = {
       {"no lists, empty password",
-       {"C:\\T\\p.7z", "C:\\App", false, "", "", ""},
+       {"C:\\T\\p.7z", "C:\\App", false, "", "", "", {}},
        "x  \"C:\\T\\p.7z\" -hide -y \"C:\\App\\\" * -p\"\""},
       {"destination with its backslash",
-       {"C:\\T\\p.7z", "C:\\App\\", false, "", "", ""},
+       {"C:\\T\\p.7z", "C:\\App\\", false, "", "", "", {}},
        "x  \"C:\\T\\p.7z\" -hide -y \"C:\\App\\\" * -p\"\""},
       {"flat",
-       {"C:\\p.7z", "C:\\D", true, "pw", "", ""},
+       {"C:\\p.7z", "C:\\D", true, "pw", "", "", {}},
        "e  \"C:\\p.7z\" -hide -y \"C:\\D\\\" * -p\"pw\""},
       {"include list",
-       {"C:\\p.7z", "C:\\D", false, "", "a.txt,sub\\b.dll", ""},
+       {"C:\\p.7z", "C:\\D", false, "", "a.txt,sub\\b.dll", "", {}},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a.txt\" \"sub\\b.dll\"  -p\"\""},
       {"exclude list with a trailing comma",
-       {"C:\\p.7z", "C:\\D", false, "s", "", "a,b,"},
+       {"C:\\p.7z", "C:\\D", false, "s", "", "a,b,", {}},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a\" \"b\"  -p\"s\" * -x!\"a\"  * -x!\"b\" "},
       {"exclude replaces include",
-       {"C:\\p.7z", "C:\\D", false, "", "i,j", "a"},
+       {"C:\\p.7z", "C:\\D", false, "", "i,j", "a", {}},
        "x  \"C:\\p.7z\" -hide -y \"C:\\D\\\" \"a\"  -p\"\" * -x!\"a\" "},
   };
   for (const CommandCase& c : cases) {
@@ -42,7 +42,7 @@ TEST(LibraryCommand, WritesTheSegmentsInOrder) {
 }
 
 TEST(LibraryCommand, RefusesDoubleQuotesThatWouldChangeTheSwitches) {
-  ExtractRequest request{"C:\\p.7z", "C:\\D", false, "pa\"ss", "", ""};
+  ExtractRequest request{"C:\\p.7z", "C:\\D", false, "pa\"ss", "", "", {}};
   EXPECT_FALSE(build_library_command_line(request));
   request.password = "ok";
   request.include = "a\" -p\"x";
@@ -54,7 +54,7 @@ TEST(LibraryCommand, RefusesDoubleQuotesThatWouldChangeTheSwitches) {
 
 TEST(LibraryCommand, TrailByteBackslashIsNotADirectorySeparator) {
   // 0x95 0x5C is one GBK character whose second byte equals a backslash.
-  const ExtractRequest request{"C:\\p.7z", "C:\\\x95\x5C", false, "", "", ""};
+  const ExtractRequest request{"C:\\p.7z", "C:\\\x95\x5C", false, "", "", "", {}};
   const auto line = build_library_command_line(request);
   ASSERT_TRUE(line);
   EXPECT_NE(line->find("\"C:\\\x95\x5C\\\" "), std::string::npos);
@@ -68,7 +68,8 @@ TEST(LibraryCommand, FrontEndReadsBackWhatTheDriverWrote) {
                                true,
                                "p w",
                                "",
-                               "-photo.jpg,a b.txt,"};
+                               "-photo.jpg,a b.txt,",
+                               {}};
   const auto line = build_library_command_line(request);
   ASSERT_TRUE(line);
   const auto parsed = parse_library_command_line(*line);
@@ -86,7 +87,7 @@ TEST(LibraryCommand, FrontEndReadsBackWhatTheDriverWrote) {
 
 TEST(LibraryCommand, FrontEndDefaultsToEverythingAndRejectsOtherCommands) {
   const auto all = parse_library_command_line(
-      *build_library_command_line({"C:\\p.7z", "C:\\D", false, "", "", ""}));
+      *build_library_command_line({"C:\\p.7z", "C:\\D", false, "", "", "", {}}));
   ASSERT_TRUE(all);
   EXPECT_EQ(all->names, std::vector<std::string>{"*"});
   EXPECT_TRUE(all->exclusions.empty());

@@ -18,9 +18,11 @@ class RecordingLibrary : public ArchiveLibrary {
     LibraryResult result;
   };
 
-  LibraryResult seven_zip(const std::string& command_line,
-                          const ArchiverCallback& callback) override {
+  using ArchiveLibrary::seven_zip;
+  LibraryResult seven_zip(const std::string& command_line, const ArchiverCallback& callback,
+                          const LibraryOptions& how) override {
     command_lines.push_back(command_line);
+    options.push_back(how);
     Script script = scripts.empty() ? Script{} : scripts.front();
     if (!scripts.empty()) scripts.erase(scripts.begin());
     for (const LibraryReport& report : script.reports) {
@@ -29,7 +31,7 @@ class RecordingLibrary : public ArchiveLibrary {
       if (!callback(k_report_progress, report)) {
         ++stops;
         callback(k_report_end, LibraryReport{});
-        return LibraryResult{2, report.file_name, archive::ErrorKind::none, "stopped"};
+        return LibraryResult{2, report.file_name, archive::ErrorKind::none, "stopped", {}, {}};
       }
     }
     callback(k_report_end, LibraryReport{});
@@ -42,9 +44,10 @@ class RecordingLibrary : public ArchiveLibrary {
   }
 
   std::vector<std::string> command_lines;
-  std::vector<std::string> checked;  // "archive|password" per check
-  LibraryResult check_result;        // answer of every check
-  std::vector<Script> scripts;       // one per call, in order; none left: success without reports
+  std::vector<LibraryOptions> options;  // per call, beside its command line
+  std::vector<std::string> checked;     // "archive|password" per check
+  LibraryResult check_result;           // answer of every check
+  std::vector<Script> scripts;  // one per call, in order; none left: success without reports
   std::function<void()> before_report;  // runs before each report (a test's clock, say)
   int reports_played = 0;               // progress reports passed to callbacks
   int stops = 0;                        // runs ended by a callback's false
