@@ -127,8 +127,8 @@ bool Program::is_background_run() {
   config::read_command_line_switches(state_, platform_);
   std::string mode = state_.install_mode;
   if (mode.empty() && !state_.config_dir.empty()) {
-    mode = config::read_config_value(platform_.files, state_.config_dir,
-                                     install::k_key_install_mode);
+    mode =
+        config::read_config_value(platform_.files, state_.config_dir, install::k_key_install_mode);
   }
   return mode == install::k_mode_background;
 }

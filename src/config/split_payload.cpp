@@ -125,8 +125,8 @@ void check_volume_list(State& state, platform::Platform& platform,
   state.payload_path = target;
 }
 
-JoinResult append_file(platform::Platform& platform, const std::string& source,
-                       platform::File& out, std::vector<char>& buffer) {
+JoinResult append_file(platform::Platform& platform, const std::string& source, platform::File& out,
+                       std::vector<char>& buffer) {
   auto in = platform.files.open(source, platform::Access::read, platform::Share::read_write,
                                 platform::Disposition::open_existing);
   if (!in) return JoinResult::source_unreadable;

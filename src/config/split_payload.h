@@ -70,8 +70,8 @@ void copy_payload_out(State& state, platform::Platform& platform, UnpackingView&
 
 // Checks the split volumes beside the package and sets payload_path (joining a list into a
 // "datas.7z" of this run's folder when needed; a join that cannot be written sets
-// state.startup_failure to temp_unwritable). A missing volume shows the message "缺少分卷文件:" + its
-// path, title "运行失败" (none in a background install, by switch or configured mode), removes
+// state.startup_failure to temp_unwritable). A missing volume shows the message "缺少分卷文件:" +
+// its path, title "运行失败" (none in a background install, by switch or configured mode), removes
 // what this run made in the temporary folder and ends the process with k_exit_missing_volume.
 void resolve_split_volumes(State& state, platform::Platform& platform, UnpackingView& view,
                            const PayloadSettings& settings);
@@ -82,7 +82,7 @@ enum class JoinResult { joined, source_unreadable, target_unwritable };
 // messages run between blocks. Stops at the first file that cannot be read or write that
 // fails; the target then holds what was copied.
 JoinResult join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
-                  const std::string& target);
+                        const std::string& target);
 
 // The whole step of the start-up: the payload copy, then the split volumes (not after a copy
 // that failed).

@@ -56,9 +56,9 @@ ConfigSection unpack_section(State& state, const package::Io& io, const package:
   if (!write_whole_file(io.files, archive, section)) return ConfigSection::write_failed;
   package::restore_archive_signature(io, archive, 0);
   state.config_password = configuration_password(io);
-  const ConfigExtraction extracted = extract ? extract(archive, state.made_config_dir,
-                                                       state.config_password)
-                                             : ConfigExtraction::extracted;
+  const ConfigExtraction extracted =
+      extract ? extract(archive, state.made_config_dir, state.config_password)
+              : ConfigExtraction::extracted;
   if (extracted == ConfigExtraction::write_failed) return ConfigSection::write_failed;
   if (extracted == ConfigExtraction::damaged) return ConfigSection::damaged;
   state.config_dir = state.made_config_dir;

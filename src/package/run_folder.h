@@ -18,7 +18,7 @@ inline constexpr std::string_view k_run_folder_prefix = "jevsetup-";
 inline constexpr std::string_view k_run_lock_suffix = ".lock";
 
 struct RunFolder {
-  std::string path;                    // ends with a backslash; empty when none could be made
+  std::string path;                      // ends with a backslash; empty when none could be made
   std::shared_ptr<platform::File> lock;  // open, unshared, while the folder is in use
 };
 

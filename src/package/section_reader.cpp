@@ -80,10 +80,10 @@ Bytes read_section_backward(const Io& io, const std::string& path, std::string_v
 }
 
 bool carries_package_sections(const Io& io, const std::string& path, const ScanOptions& options) {
-  return contains_any_marker(io, path,
-                             {k_tag_start, k_tag_end, k_payload_start, k_payload_end,
-                              k_config_start, k_config_end},
-                             options);
+  return contains_any_marker(
+      io, path,
+      {k_tag_start, k_tag_end, k_payload_start, k_payload_end, k_config_start, k_config_end},
+      options);
 }
 
 std::string read_package_tag(const Io& io, const std::string& path, const ScanOptions& options) {
