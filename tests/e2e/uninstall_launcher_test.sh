@@ -8,7 +8,8 @@
 # report, the uninstaller's own), uninst.exe deletable once the launcher has gone, uninst.ico
 # equal to the program's icon, a numbered work folder of its own, folders of earlier runs that no
 # run holds removed; and with uninst.dat missing the message box (text, empty title, error icon;
-# read back from the window and screenshot), exit code 7 and nothing copied.
+# read back from the window and screenshot), exit code 7 and nothing copied. Before that: the
+# launcher's image holds no section marker followed by 0x01.
 # Screenshots go to build/e2e-shots/uninstall_launcher/.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -16,6 +17,13 @@ wine_require xvfb
 
 launcher=$JEV_WIN64_BUILD/src/platform/win32/launcher/uninst.exe
 [ -f "$launcher" ] || wine_fail "$launcher not built (cmake --build build/win64 --target uninst)"
+# The launcher is part of setup.exe's image: a marker followed by 0x01 in it would be read as a
+# section of every package (the tag's start marker ends the image).
+for image in "$launcher" "$JEV_WIN64_BUILD/src/app/setup.exe"; do
+  if LC_ALL=C grep -qaP 'JEV-mark=[^\x00\x01]{1,12}\x01' "$image"; then
+    wine_fail "$image holds a section marker followed by 0x01"
+  fi
+done
 stub=$(wine_program uninstaller_stub)
 shots=$JEV_ROOT/build/e2e-shots/uninstall_launcher
 mkdir -p "$shots"
