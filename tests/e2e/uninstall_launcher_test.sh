@@ -6,10 +6,11 @@
 # blank passed on as written), the link the launcher hands over and the stand-in's report
 # through the real Windows backend, the launcher ending with the reported code (or, without a
 # report, the uninstaller's own), uninst.exe deletable once the launcher has gone, uninst.ico
-# equal to the program's icon, a numbered work folder of its own, folders of earlier runs that no
-# run holds removed; and with uninst.dat missing the message box (text, empty title, error icon;
-# read back from the window and screenshot), exit code 7 and nothing copied. Before that: the
-# launcher's image holds no section marker followed by 0x01.
+# equal to the program's icon, a numbered work folder of its own, numbered folders of earlier
+# runs that no run holds removed (the fixed folder of older launchers left alone); and with
+# uninst.dat missing the message box (text, empty title, error icon; read back from the window
+# and screenshot), exit code 7 and nothing copied. Before that: the launcher's image holds no
+# section marker followed by 0x01.
 # Screenshots go to build/e2e-shots/uninstall_launcher/.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -48,8 +49,8 @@ install_fake_app() {
 check_reported_run() {
   local locale=$1
   install_fake_app
-  # Leftovers of earlier runs: the fixed folder of older launchers and a numbered one whose
-  # lock no run holds.
+  # Leftovers of an earlier run: a numbered folder whose lock no run holds. The fixed folder
+  # of older launchers (no lock: one of them may be using it) stays as it is.
   local uninstall
   uninstall=$(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -path '*/Temp' | head -1)
   [ -n "$uninstall" ] || wine_fail "no temporary folder in the prefix"
@@ -86,8 +87,11 @@ check_reported_run() {
     wine_fail "$locale: current folder '$(value cwd)' is not the temporary folder"
   cmp -s "$app/seen_uninst.ico" "$JEV_ROOT/src/app/setup.ico" ||
     wine_fail "$locale: uninst.ico is not the program's icon (starts $(od -An -tx1 -N6 "$app/seen_uninst.ico" 2>&1))"
-  [ ! -e "$uninstall/jevsetup" ] && [ ! -e "$uninstall/jevsetup.1/stale.txt" ] ||
-    wine_fail "$locale: leftovers of earlier runs stayed: $(ls -AR "$uninstall")"
+  [ ! -e "$uninstall/jevsetup.1/stale.txt" ] ||
+    wine_fail "$locale: leftovers of an earlier run stayed: $(ls -AR "$uninstall")"
+  [ -f "$uninstall/jevsetup/old/deeper/stale.txt" ] && [ -f "$uninstall/jevsetup/stale.txt" ] ||
+    wine_fail "$locale: the fixed folder of older launchers was touched"
+  rm -rf "$uninstall/jevsetup"
   local work
   work=$(wine_path "$w")
   # The running copy cannot delete its own file (Wine refuses as Windows does): it and W go when

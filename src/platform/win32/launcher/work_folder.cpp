@@ -56,14 +56,13 @@ wchar_t lower_ascii(wchar_t c) {
   return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
 }
 
-// `name` is `base` itself (the folder of launchers that used one fixed folder) or `base`, a dot
-// and digits.
+// `name` is `base`, a dot and digits. The folder `base` itself, which launchers that used one
+// fixed folder work in without a lock, is left alone: such a run may still be using it.
 bool is_run_folder_name(const wchar_t* name, const wchar_t* base) {
   unsigned i = 0;
   for (; base[i] != 0; ++i) {
     if (lower_ascii(name[i]) != lower_ascii(base[i])) return false;
   }
-  if (name[i] == 0) return true;
   if (name[i] != L'.' || name[i + 1] == 0) return false;
   for (++i; name[i] != 0; ++i) {
     if (name[i] < L'0' || name[i] > L'9') return false;
