@@ -187,14 +187,14 @@ DWORD run() {
   WideText data;
   data.append(dir.chars, dir.length);
   data.append(L"\\uninst.dat");
-  if (!is_file(data.c_str())) return stop_data_missing(false);
+  // The settings name the background switch, but they are inside the data that is missing or
+  // being checked: the default switch stands for it. A script that asked for a background
+  // uninstall gets the exit code, not a box nobody answers.
+  const bool quiet = contains(arguments, k_default_background_switch);
+  if (!is_file(data.c_str())) return stop_data_missing(quiet);
   // Only one uninstall of this folder runs; a second one ends at once and removes nothing.
   if (!claim_install_folder(dir)) return k_cannot_start;
-  // The settings name the background switch, but they are inside the data being checked:
-  // the default switch stands for it.
-  if (!ends_in_uninstall_tag(data.c_str())) {
-    return stop_data_missing(contains(arguments, k_default_background_switch));
-  }
+  if (!ends_in_uninstall_tag(data.c_str())) return stop_data_missing(quiet);
   WideText temp = temp_folder();
   WideText work;
   WideText copy;
