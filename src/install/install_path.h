@@ -15,10 +15,15 @@ bool has_double_byte_text(const std::string& text);
 // gives it) or followed by a backslash, or a network path starting with two backslashes.
 bool is_absolute_path(const std::string& path);
 
-// Checks `path`: it must be a full path (is_absolute_path); then ml_settings: no Chinese
-// characters when item 1 is "真"; an existing entry NAME inside the path when item 2 is
-// "真,NAME". On false the user has seen why ("选择的路径有误，请重新选择" for a path that is
-// not a full one), except in a background install, which shows no message box.
+// Checks `path`: it must be a full path (is_absolute_path) without a "." or ".." step; then
+// ml_settings: no Chinese characters when item 1 is "真"; an existing entry NAME inside the
+// path when item 2 is "真,NAME". Then the path must not be a folder the system names (profile,
+// documents, Windows, Program Files, the temporary folder...) or above one; a drive or share
+// root and folders below system folders are fine. With an uninstaller configured, the
+// directory must not hold an uninst.dat of another product, or one whose product cannot be
+// read; the same product's is an upgrade. On false the user has seen why
+// ("选择的路径有误，请重新选择" for a path that is not usable, a message naming the other
+// product), except in a background install, which shows no message box.
 bool check_install_path(InstallContext& context, const std::string& path);
 
 // The folder dialog; empty when cancelled.
