@@ -19,7 +19,7 @@ StagedFiles::StagedFiles(platform::Platform& platform, std::string folder)
       counter_(platform.system.tick_count()) {}
 
 StagedFiles::~StagedFiles() {
-  for (const std::string& path : held_) files_.remove_file(path);
+  while (!held_.empty()) discard(held_.back());
 }
 
 std::unique_ptr<platform::File> StagedFiles::create(std::string& path) {
@@ -43,6 +43,8 @@ std::unique_ptr<platform::File> StagedFiles::create(std::string& path) {
 void StagedFiles::discard(const std::string& path) {
   const auto it = std::find(held_.begin(), held_.end(), path);
   if (it == held_.end()) return;
+  // A copy of a read-only file is read-only too.
+  files_.set_attributes(path, platform::k_attr_normal);
   files_.remove_file(path);
   held_.erase(it);
 }

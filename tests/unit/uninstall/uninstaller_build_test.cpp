@@ -25,37 +25,29 @@
 #include "uninstall/registration.h"
 #include "uninstall/uninstall_settings.h"
 #include "unit/install/wizard_fixture.h"
+#include "unit/uninstall/build_fixture.h"
 
 namespace jev::uninstall {
 namespace {
 
 using platform::RegRoot;
 using platform::RegView;
+using testing::BuildFixture;
+using testing::framed;
+using testing::k_image;
+using testing::k_launcher;
+using testing::k_package;
+using testing::k_tag_end;
+using testing::k_tag_start;
 
 const std::string k_true = "\xD5\xE6";   // 真
 const std::string k_false = "\xBC\xD9";  // 假
 const std::string k_comma = "\xA3\xAC";  // ，
 const std::string k_placeholder = "\x01\x02\x03";
-const std::string k_tag_start =
-    "JEV-mark=\xC5\xE4\xD6\xC3\xB0\xFC"
-    "A";
-const std::string k_tag_end =
-    "JEV-mark=\xC5\xE4\xD6\xC3\xB0\xFC"
-    "B";
 const std::string k_app_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App";
-const std::string k_package = "C:\\pkg\\setup.exe";
-const std::string k_plugin_folder_ini = "jev_dll\\uninst.ini";
-const std::string k_launcher = std::string("MZ launcher\0\x01", 13);
-// The program image holds the tag marker in its own data, behind a 0x00: not a section.
-const std::string k_image = std::string("MZ\x90\0image ", 10) + k_tag_start + '\0' + " more code";
 
 std::string s(std::string_view text) {
   return std::string(text);
-}
-
-// 0x00, start marker, 0x01, content, end marker, 0x01.
-std::string framed(std::string_view start, std::string_view end, std::string_view content) {
-  return '\0' + s(start) + '\x01' + s(content) + s(end) + '\x01';
 }
 
 std::string data_file(const std::string& image, const std::string& dat, const std::string& ini,
@@ -72,50 +64,6 @@ std::string ini_line(std::string_view key, std::string_view value) {
 std::string record(std::string_view key, std::string_view value) {
   return s(key) + '\x01' + s(value) + s(key) + "end";
 }
-
-// An install directory after extraction, a package file whose tag section follows the image
-// directly (payload behind it), and the launcher resource.
-struct BuildFixture : install::testing::WizardFixture {
-  BuildFixture() {
-    state.install_path = "C:\\App";
-    state.company_name = "Maker";
-    state.main_program_name = "app.exe";
-    state.generate_uninstaller = 1;
-    state.own_path = k_package;
-    fake.files.make_directories(state.install_path);
-    write_package(k_image + framed(k_tag_start, k_tag_end, "jev-1") +
-                  framed("JEV-mark=7zipdataA", "JEV-mark=7zipdataB", "7z payload"));
-    fake.facts.set_resource("uninst_dat", 100,
-                            platform::Bytes(k_launcher.begin(), k_launcher.end()));
-  }
-
-  void write_package(const std::string& bytes) {
-    ASSERT_TRUE(fake.files.write_text(k_package, bytes));
-  }
-  bool build() {
-    UninstallContext uninstall{state, platform, main, {}};
-    return build_uninstaller(uninstall);
-  }
-  std::optional<std::string> read(const std::string& path) { return fake.files.read_text(path); }
-  std::string plugin_folder() { return fake.files.temp_folder() + "jev_dll"; }
-  // The uninstall settings stored in uninst.dat, as the uninstaller reads them.
-  std::string stored_settings() {
-    const package::Bytes bytes =
-        package::read_section_backward(package::io_of(platform), "C:\\App\\uninst.dat",
-                                       package::k_uninst_ini_end, package::k_uninst_ini_start);
-    return std::string(bytes.begin(), bytes.end());
-  }
-  config::IniFile settings_ini() { return config::IniFile::parse(stored_settings()); }
-
-  void add_shortcut(std::string name, std::string locations, bool for_uninstall) {
-    config::ShortcutRecord shortcut;
-    shortcut.name = std::move(name);
-    shortcut.target_file = "app.exe";
-    shortcut.locations = std::move(locations);
-    shortcut.for_uninstall = for_uninstall;
-    state.shortcuts.push_back(shortcut);
-  }
-};
 
 class UninstallerBuildTest : public BuildFixture, public ::testing::Test {};
 
@@ -342,6 +290,9 @@ TEST(UninstallerBuildFailureTest, FailuresLeaveTheEarlierFilesAndNameTheFile) {
       {"uninst.dat in use", lock(dat), dat, false, true},
       // uninst.dat was already replaced: the earlier one goes back.
       {"uninst.exe in use", lock(exe), exe, false, true},
+      {"uninst.exe read-only",
+       [&](BuildFixture& t) { t.fake.files.set_attributes(exe, platform::k_attr_readonly); }, exe,
+       false, true},
   };
   for (const bool earlier : {true, false}) {
     for (const Case& c : cases) {
@@ -361,6 +312,7 @@ TEST(UninstallerBuildFailureTest, FailuresLeaveTheEarlierFilesAndNameTheFile) {
       t.fake.files.lock(exe, false);
       EXPECT_EQ(entries_of(t), before) << c.what << ", earlier files: " << earlier;
       if (earlier) {
+        t.fake.files.set_attributes(exe, platform::k_attr_normal);
         EXPECT_EQ(t.read(dat), "an earlier uninstaller") << c.what;
         EXPECT_EQ(t.read(exe), "an earlier launcher") << c.what;
       }
