@@ -112,11 +112,10 @@ bool is_absolute_path(const std::string& path) {
   return drive || network;
 }
 
-bool check_install_path(InstallContext& context, const std::string& path) {
+bool check_path_rules(InstallContext& context, const std::string& path) {
   const auto& ml = context.state.ml_settings;
-  // A relative directory would be resolved against whatever the current directory is, and a
-  // "..", anywhere, leads to another folder than the text shows.
-  if (!is_absolute_path(path) || uninstall::has_relative_step(path)) {
+  // A relative directory would be resolved against whatever the current directory is.
+  if (!is_absolute_path(path)) {
     refuse(context, k_text_path_wrong);
     return false;
   }
@@ -133,7 +132,12 @@ bool check_install_path(InstallContext& context, const std::string& path) {
       return false;
     }
   }
-  if (is_system_folder(context.platform, path)) {
+  return true;
+}
+
+bool check_install_location(InstallContext& context, const std::string& path) {
+  // A "..", anywhere, leads to another folder than the text shows.
+  if (uninstall::has_relative_step(path) || is_system_folder(context.platform, path)) {
     refuse(context, k_text_path_wrong);
     return false;
   }
@@ -144,6 +148,10 @@ bool check_install_path(InstallContext& context, const std::string& path) {
   return true;
 }
 
+bool check_install_path(InstallContext& context, const std::string& path) {
+  return check_path_rules(context, path) && check_install_location(context, path);
+}
+
 std::string browse_for_folder(InstallContext& context, const std::string& title) {
   return context.platform.shell.browse_for_folder(title, "").value_or("");
 }
@@ -152,9 +160,11 @@ void on_browse_clicked(InstallContext& context) {
   std::string folder = browse_for_folder(context, k_text_choose_folder);
   if (folder.empty()) return;
   if (ends_with_backslash(folder)) folder.pop_back();
-  if (!check_install_path(context, folder)) return;
+  if (!check_path_rules(context, folder)) return;
   std::string text = folder;
   if (context.state.auto_append_folder) text += "\\" + context.state.browse_append_text;
+  // Where the files would go: a picked C:\Program Files with the sub-folder added is fine.
+  if (!check_install_location(context, text)) return;
   context.form().set_caption(ui::k_path_edit, text);
   context.state.install_path = context.form().caption(ui::k_path_edit);
   update_disk_space_label(context);

@@ -108,6 +108,30 @@ TEST(InstallPathTest, AnotherProductsUninstallerRefusesTheFolder) {
   }
 }
 
+// The browse button checks where the files would go: a system folder picked with the sub-folder
+// added is fine, picked without it is refused and leaves the edit box alone.
+TEST(InstallPathTest, BrowsingChecksTheFolderWithItsSubFolder) {
+  struct Case {
+    const char* picked;
+    bool append;
+    const char* edit_box;  // afterwards
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\", true, "C:\\Program Files\\App"},
+      {"C:\\Program Files\\", false, "C:\\App"},
+      {"D:\\", false, "D:"},
+      {"D:\\Games", true, "D:\\Games\\App"},
+  };
+  for (const Case& c : cases) {
+    WizardFixture w;
+    w.state.auto_append_folder = c.append;
+    w.state.browse_append_text = "App";
+    w.fake.shell.browse_answers.push_back(c.picked);
+    on_browse_clicked(w.context);
+    EXPECT_EQ(w.form().caption(ui::k_path_edit), c.edit_box) << c.picked << " " << c.append;
+  }
+}
+
 TEST(InstallPathTest, ABackgroundInstallRefusesSilentlyWithFive) {
   const auto documents = [](WizardFixture& w) {
     w.form().set_caption(ui::k_path_edit, "C:\\Users\\user\\Documents");
