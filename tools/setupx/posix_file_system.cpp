@@ -198,11 +198,17 @@ std::vector<platform::DirEntry> PosixFileSystem::list_directory(const std::strin
 }
 
 std::optional<std::uint32_t> PosixFileSystem::get_attributes(const std::string& path) {
+  const std::string host = host_path(path);
   struct stat st {};
-  if (!result(::stat(host_path(path).c_str(), &st) == 0)) return {};
+  if (!result(::lstat(host.c_str(), &st) == 0)) return {};
+  // A symbolic link shows as the link Windows reports for a junction or symbolic link, with
+  // the directory bit when it names a directory.
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && ::stat(host.c_str(), &st) != 0) return platform::k_attr_reparse_point;
   std::uint32_t attributes =
       S_ISDIR(st.st_mode) ? platform::k_attr_directory : platform::k_attr_archive;
   if ((st.st_mode & 0222) == 0) attributes |= platform::k_attr_readonly;
+  if (link) attributes |= platform::k_attr_reparse_point;
   return attributes;
 }
 
