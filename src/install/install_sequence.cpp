@@ -13,6 +13,7 @@
 #include "install/install_path.h"
 #include "install/install_texts.h"
 #include "install/run_programs.h"
+#include "install/transaction_texts.h"
 #include "package/archive_signature.h"
 #include "ui/ui_names.h"
 #include "uninstall/uninstall_settings.h"
@@ -25,16 +26,6 @@ constexpr std::uint32_t k_mb_icon_error = 0x10;
 // 无法生成卸载程序
 constexpr const char* k_text_uninstaller_failed =
     "\xCE\xDE\xB7\xA8\xC9\xFA\xB3\xC9\xD0\xB6\xD4\xD8\xB3\xCC\xD0\xF2";
-// 计算机上未做任何更改，已恢复到安装前的状态。
-constexpr const char* k_text_nothing_changed =
-    "\xBC\xC6\xCB\xE3\xBB\xFA\xC9\xCF\xCE\xB4\xD7\xF6\xC8\xCE\xBA\xCE\xB8\xFC\xB8\xC4\xA3"
-    "\xAC\xD2\xD1\xBB\xD6\xB8\xB4\xB5\xBD\xB0\xB2\xD7\xB0\xC7\xB0\xB5\xC4\xD7\xB4\xCC\xAC"
-    "\xA1\xA3";
-// 另一个安装程序正在向此文件夹安装，请等它结束后再试。
-constexpr const char* k_text_folder_busy =
-    "\xC1\xED\xD2\xBB\xB8\xF6\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xD5\xFD\xD4\xDA\xCF\xF2\xB4"
-    "\xCB\xCE\xC4\xBC\xFE\xBC\xD0\xB0\xB2\xD7\xB0\xA3\xAC\xC7\xEB\xB5\xC8\xCB\xFC\xBD\xE1"
-    "\xCA\xF8\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3";
 // The payload's archive may follow the program image: "7z" goes back at this offset only when
 // the file holds no valid signature at its start, and only in a payload copy this run made.
 constexpr std::int64_t k_payload_signature_offset = 19;
@@ -243,7 +234,7 @@ InstallResult sequence_after_check(InstallContext& context, const std::string& p
     result.outcome.failed_file = state.uninstaller_failed_file;
     return result;
   }
-  run_step(context.write_uninstall_entry);
+  if (state.generate_uninstaller == 1) run_step(context.write_uninstall_entry);
   return result;
 }
 
