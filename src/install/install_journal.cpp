@@ -214,8 +214,11 @@ void InstallJournal::undo(const Step& step) {
       release_lock();
       break;
     case Kind::copied_aside:
-      if (!files.replace_file(step.backup, step.path)) {
-        remove_file(step.path);
+      // The copy goes back over whatever is there now. When that cannot be replaced (held open
+      // by another program) it was not changed either: the copy is dropped.
+      if (!files.replace_file(step.backup, step.path) && files.exists(step.path)) {
+        remove_file(step.backup);
+      } else if (files.exists(step.backup)) {
         files.move_file(step.backup, step.path);
       }
       break;
