@@ -1,17 +1,20 @@
 // Writing the planned entries: directories first, then files in archive order while each
 // folder's output streams through; times of directories last, since writing files into a
 // directory changes its own times. Each file is written under a temporary name beside its
-// target and takes the target's place only once its data checked out, so a failed or stopped
-// run never leaves a half-written file and never destroys the file that was there before.
+// target and takes the target's place only once its data checked out (a staged run leaves it
+// there for the caller), so a failed or stopped run never leaves a half-written file and never
+// destroys the file that was there before. Nothing is written through a link the run did not
+// make.
 #include "archive/extractor.h"
 
-#include <cstdio>
 #include <memory>
-#include <set>
 
 #include "archive/extraction_plan.h"
 #include "archive/folder_decoder.h"
+#include "archive/output_folders.h"
 #include "archive/parallel_decoder.h"
+#include "archive/staged_files.h"
+#include "archive/temporary_file.h"
 #include "common/codepage.h"
 #include "common/crc32.h"
 #include "common/gbk_text.h"
@@ -22,8 +25,6 @@ namespace {
 constexpr std::size_t k_copy_buffer = 1u << 20;
 // The visit of an entry whose folder the writer reads itself, beside the decoding threads.
 constexpr std::size_t k_read_directly = SIZE_MAX;
-// Temporary names tried beside a target before the file counts as not writable.
-constexpr int k_temp_attempts = 64;
 // Attribute bits restored on extracted entries: read-only, hidden, system, archive.
 constexpr std::uint32_t k_restored_attributes = 0x27;
 
@@ -35,65 +36,21 @@ bool is_stored(const Folder& folder) {
 // Thrown inside the run when it cannot go on (write error, caller's stop).
 struct StopRun {};
 
-// ASCII letters folded to upper case, GBK double-byte characters kept as they are.
-std::string folded_path(const std::string& path) {
-  std::string out = path;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(out[i]);
-    if (common::is_lead_byte(byte)) {
-      ++i;
-    } else if (byte >= 'a' && byte <= 'z') {
-      out[i] = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-// A file being written under a temporary name in its target's directory. Unless committed, the
-// temporary file is closed and deleted when the object goes, whatever ends the write (a failed
-// check, a write error, the caller's stop, an exception).
-class PendingFile {
- public:
-  PendingFile(platform::FileSystem& files, std::string temp_path,
-              std::unique_ptr<platform::File> out)
-      : files_(files), temp_path_(std::move(temp_path)), out_(std::move(out)) {}
-  ~PendingFile() { discard(); }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  platform::File& file() { return *out_; }
-  const std::string& temp_path() const { return temp_path_; }
-  // Closes the file; the temporary name stays until commit or discard.
-  void close() { out_.reset(); }
-  // The file has taken its target's place: nothing is left to delete.
-  void committed() { temp_path_.clear(); }
-
- private:
-  void discard() noexcept {
-    try {
-      out_.reset();
-      if (!temp_path_.empty()) files_.remove_file(temp_path_);
-    } catch (...) {
-      // Nothing more can be done while unwinding; the temporary file may stay.
-    }
-  }
-
-  platform::FileSystem& files_;
-  std::string temp_path_;
-  std::unique_ptr<platform::File> out_;
-};
-
 class Run {
  public:
   Run(platform::FileSystem& files, Archive& archive, const DecodeContext& context,
-      const ProgressCallback& progress, ExtractResult& result, unsigned requested_threads)
+      const ProgressCallback& progress, ExtractResult& result, const ExtractOptions& options)
       : files_(files),
         archive_(archive),
         context_(context),
         progress_(progress),
         result_(result),
-        threads_(decode_threads(requested_threads)),
-        default_threads_(requested_threads == 0) {}
+        folders_(files, options.remove_debris, result.created_directories),
+        staged_(options.staged),
+        staged_files_(files, result.staged),
+        remove_debris_(options.remove_debris),
+        threads_(decode_threads(options.threads)),
+        default_threads_(options.threads == 0) {}
 
   void execute(const ExtractionPlan& plan);
   // Stops and joins the decoding threads, if any.
@@ -101,6 +58,8 @@ class Run {
     folder_.reset();
     pipeline_.reset();
   }
+  // After a failed or stopped staged run: its temporary files go.
+  void discard_staged() { staged_files_.discard(); }
 
  private:
   const FileEntry& entry(const PlannedEntry& planned) const {
@@ -109,19 +68,25 @@ class Run {
   void fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
             std::uint32_t os_error = 0);
   void report(const std::string& name);
-  // `planned`: the entry named in a failure (none for the destination itself).
-  void ensure_directory(const std::string& path, const PlannedEntry* planned);
-  void ensure_directory_chain(const std::string& path);
-  void make_parents(const PlannedEntry& planned);
-  std::string directory_of(const PlannedEntry& planned) const;
+  // The folder `path` inside `parent`; stops the run when it cannot be made.
+  OutputFolder& enter(OutputFolder& parent, const std::string& path, const std::string& name,
+                      const PlannedEntry& planned);
+  // The folder `planned` goes into, made where missing; `path` receives its path.
+  OutputFolder& parent_folder(const PlannedEntry& planned, std::string& path);
+  bool make_directory(const PlannedEntry& planned);
+  // False when the entry is refused because it would be written through a link.
+  bool check_target(const PlannedEntry& planned, const OutputFolder& folder,
+                    const std::string& directory);
   void extract_file(const PlannedEntry& planned);
-  std::unique_ptr<PendingFile> create_temporary(const PlannedEntry& planned);
+  std::unique_ptr<PendingFile> create_temporary(const PlannedEntry& planned,
+                                                const std::string& directory);
   void put_in_place(const PlannedEntry& planned, PendingFile& pending);
-  bool copy_data(const PlannedEntry& planned, platform::File& out);
+  void stage(const PlannedEntry& planned, PendingFile& pending);
+  bool copy_data(const PlannedEntry& planned, platform::File* out);
   InStream& folder_at(const FileEntry& file);
   void start_pipeline(const ExtractionPlan& plan);
-  // `times_set`: the times are already on the file.
-  void restore_metadata(const PlannedEntry& planned, bool times_set = false);
+  // `times_set`: the times are already on the file at `path`.
+  void restore_metadata(const FileEntry& file, const std::string& path, bool times_set = false);
 
   platform::FileSystem& files_;
   Archive& archive_;
@@ -129,7 +94,12 @@ class Run {
   const ProgressCallback& progress_;
   ExtractResult& result_;
   std::string destination_;
-  std::set<std::string> made_;  // directories known to exist
+  OutputFolders folders_;
+  OutputFolder* destination_folder_ = nullptr;
+  bool staged_;
+  StagedFiles staged_files_;
+  bool remove_debris_;
+  TemporaryNames temp_names_;
   std::vector<std::uint8_t> buffer_;
   unsigned threads_;
   bool default_threads_;  // the caller left the count to us: small extractions get none
@@ -142,7 +112,6 @@ class Run {
   std::optional<std::size_t> broken_folder_;
   ErrorKind broken_kind_ = ErrorKind::none;
   std::uint64_t total_ = 0;
-  unsigned temp_counter_ = 0;
 };
 
 void Run::fail(const PlannedEntry& planned, ErrorKind kind, const std::string& message,
@@ -156,62 +125,60 @@ void Run::report(const std::string& name) {
   if (!progress_(r)) throw StopRun{};
 }
 
-void Run::ensure_directory(const std::string& path, const PlannedEntry* planned) {
-  if (made_.count(path)) return;
-  if (!files_.is_directory(path) && !files_.create_directory(path)) {
-    // The entry's name is converted only here: most calls find the directory already made.
-    const std::string entry_name = planned ? entry_display_name(entry(*planned)) : std::string();
-    result_.failures.push_back({entry_name, ErrorKind::write_error,
-                                "cannot create directory " + path, files_.last_error()});
+OutputFolder& Run::enter(OutputFolder& parent, const std::string& path, const std::string& name,
+                         const PlannedEntry& planned) {
+  OutputFolder* folder = folders_.enter(parent, path, name);
+  if (folder) return *folder;
+  fail(planned, ErrorKind::write_error, "cannot create directory " + path, files_.last_error());
+  throw StopRun{};
+}
+
+OutputFolder& Run::parent_folder(const PlannedEntry& planned, std::string& path) {
+  path = destination_;
+  OutputFolder* folder = destination_folder_;
+  for (const std::string& part : planned.parent_parts) {
+    path += '\\';
+    path += part;
+    folder = &enter(*folder, path, part, planned);
+  }
+  return *folder;
+}
+
+bool Run::make_directory(const PlannedEntry& planned) {
+  std::string parent;
+  OutputFolder& folder = parent_folder(planned, parent);
+  const OutputFolder& made =
+      enter(folder, planned.path, planned.path.substr(parent.size() + 1), planned);
+  if (!made.link) return true;
+  fail(planned, ErrorKind::unsafe_path, "name leads through the link " + made.link_path);
+  return false;
+}
+
+bool Run::check_target(const PlannedEntry& planned, const OutputFolder& folder,
+                       const std::string& directory) {
+  if (folder.link) {
+    fail(planned, ErrorKind::unsafe_path, "name leads through the link " + folder.link_path);
+    return false;
+  }
+  if (folder.links.empty() && (!staged_ || folder.directories.empty())) return true;
+  const std::string name = folded_name(planned.path.substr(directory.size() + 1));
+  if (folder.links.count(name)) {
+    fail(planned, ErrorKind::unsafe_path, "target is a link: " + planned.path);
+    return false;
+  }
+  if (folder.directories.count(name)) {
+    // What replacing would find when the caller swaps the file in, said now.
+    fail(planned, ErrorKind::write_error, "cannot replace " + planned.path,
+         platform::k_error_access_denied);
     throw StopRun{};
   }
-  made_.insert(path);
+  return true;
 }
 
-void Run::ensure_directory_chain(const std::string& path) {
-  // Missing parents of the destination are created on the way; only the last level must work.
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(path[i]);
-    if (common::is_lead_byte(byte)) {
-      ++i;
-      continue;
-    }
-    if ((byte != '\\' && byte != '/') || i == 0 || path[i - 1] == ':') continue;
-    const std::string prefix = path.substr(0, i);
-    if (!files_.is_directory(prefix)) files_.create_directory(prefix);
-  }
-  ensure_directory(path, nullptr);
-}
-
-void Run::make_parents(const PlannedEntry& planned) {
-  std::string path = destination_;
-  for (const std::string& part : planned.parent_parts) {
-    path += '\\' + part;
-    ensure_directory(path, &planned);
-  }
-}
-
-std::string Run::directory_of(const PlannedEntry& planned) const {
-  std::string path = destination_;
-  for (const std::string& part : planned.parent_parts) path += '\\' + part;
-  return path;
-}
-
-std::unique_ptr<PendingFile> Run::create_temporary(const PlannedEntry& planned) {
-  // A short name beside the target: same volume (so putting it in place is a rename), and no
-  // longer than most targets' names, so it fits wherever the target fits.
-  const std::string directory = directory_of(planned);
-  const std::string target = folded_path(planned.path);
-  for (int attempt = 0; attempt < k_temp_attempts; ++attempt) {
-    char name[16];
-    std::snprintf(name, sizeof name, "~jx%04X.tmp", temp_counter_++ & 0xFFFFu);
-    const std::string temp = directory + '\\' + name;
-    if (folded_path(temp) == target || files_.exists(temp)) continue;
-    auto out = files_.open(temp, platform::Access::write, platform::Share::none,
-                           platform::Disposition::create_always);
-    if (!out) break;
-    return std::make_unique<PendingFile>(files_, temp, std::move(out));
-  }
+std::unique_ptr<PendingFile> Run::create_temporary(const PlannedEntry& planned,
+                                                   const std::string& directory) {
+  auto pending = temp_names_.create(files_, directory, planned.path.substr(directory.size() + 1));
+  if (pending) return pending;
   fail(planned, ErrorKind::write_error, "cannot create a temporary file for " + planned.path,
        files_.last_error());
   throw StopRun{};
@@ -219,19 +186,30 @@ std::unique_ptr<PendingFile> Run::create_temporary(const PlannedEntry& planned) 
 
 void Run::put_in_place(const PlannedEntry& planned, PendingFile& pending) {
   pending.close();
-  if (files_.replace_file(pending.temp_path(), planned.path)) return pending.committed();
+  if (files_.replace_file(pending.temp_path(), planned.path)) return pending.keep();
   std::uint32_t error = files_.last_error();
   // Overwriting without asking includes files an earlier installation left read-only.
   const auto attributes = files_.get_attributes(planned.path);
   if (attributes && (*attributes & platform::k_attr_directory) == 0 &&
       (*attributes & platform::k_attr_readonly) != 0 &&
       files_.set_attributes(planned.path, platform::k_attr_normal)) {
-    if (files_.replace_file(pending.temp_path(), planned.path)) return pending.committed();
+    if (files_.replace_file(pending.temp_path(), planned.path)) return pending.keep();
     error = files_.last_error();
     files_.set_attributes(planned.path, *attributes);  // the old file stays as it was
   }
   fail(planned, ErrorKind::write_error, "cannot replace " + planned.path, error);
   throw StopRun{};
+}
+
+void Run::stage(const PlannedEntry& planned, PendingFile& pending) {
+  // Everything goes on the temporary file, so that the caller's rename carries it over.
+  const FileEntry& file = entry(planned);
+  const bool times_set = (file.ctime || file.atime || file.mtime) &&
+                         pending.file().set_times(file.ctime, file.atime, file.mtime);
+  pending.close();
+  restore_metadata(file, pending.temp_path(), times_set);
+  staged_files_.add(pending.temp_path(), planned.path);
+  pending.keep();
 }
 
 void Run::start_pipeline(const ExtractionPlan& plan) {
@@ -307,7 +285,7 @@ InStream& Run::folder_at(const FileEntry& file) {
   return *folder_;
 }
 
-bool Run::copy_data(const PlannedEntry& planned, platform::File& out) {
+bool Run::copy_data(const PlannedEntry& planned, platform::File* out) {
   const FileEntry& file = entry(planned);
   if (broken_folder_ == file.folder)
     throw DecodeError(broken_kind_, "earlier data of its block failed");
@@ -318,15 +296,16 @@ bool Run::copy_data(const PlannedEntry& planned, platform::File& out) {
     read_exact(in, buffer_.data(), n);
     folder_pos_ += n;
     left -= n;
+    if (!out) continue;  // a refused entry: its data is read in the same reads, and dropped
     crc = common::crc32_update(crc, buffer_.data(), n);
-    if (!out.write(buffer_.data(), n)) {
+    if (!out->write(buffer_.data(), n)) {
       fail(planned, ErrorKind::write_error, "cannot write " + planned.path, files_.last_error());
       throw StopRun{};
     }
     result_.bytes_written += n;
     report(planned.path);
   }
-  if (file.crc && crc != *file.crc) {
+  if (out && file.crc && crc != *file.crc) {
     const bool encrypted = folder_is_encrypted(archive_.db.streams.folders[file.folder]);
     fail(planned, encrypted ? ErrorKind::wrong_password : ErrorKind::crc_mismatch,
          encrypted ? "CRC mismatch: wrong password?" : "CRC mismatch");
@@ -337,44 +316,54 @@ bool Run::copy_data(const PlannedEntry& planned, platform::File& out) {
 
 void Run::extract_file(const PlannedEntry& planned) {
   const FileEntry& file = entry(planned);
-  make_parents(planned);
-  report(planned.path);
-  const std::unique_ptr<PendingFile> pending = create_temporary(planned);
+  std::string directory;
+  OutputFolder& into = parent_folder(planned, directory);
+  folders_.prepare(into, directory);
+  const bool allowed = check_target(planned, into, directory);
+  if (allowed) report(planned.path);
+  const std::unique_ptr<PendingFile> pending =
+      allowed ? create_temporary(planned, directory) : nullptr;
   if (file.has_stream && file.size > 0) {
     bool ok = false;
     try {
-      ok = copy_data(planned, pending->file());
+      ok = copy_data(planned, pending ? &pending->file() : nullptr);
     } catch (const DecodeError& e) {
       ErrorKind kind = e.kind();
       const Folder& folder = archive_.db.streams.folders[file.folder];
       if (kind == ErrorKind::damaged && folder_is_encrypted(folder))
         kind = ErrorKind::wrong_password;
-      fail(planned, kind, e.what());
+      // A refused entry has failed already; the damage is the next entry's to report.
+      if (pending) fail(planned, kind, e.what());
       broken_folder_ = file.folder;
       broken_kind_ = kind;
       folder_.reset();
     }
     if (!ok) return;  // the temporary file goes; the target stays as it was
   }
-  // The times go on through the open file, which saves opening every file a second time. Not
-  // a creation time: when the new file takes the name of one it replaces, the system may give
-  // it the old file's creation time, so that one is set by path once the file is in place.
-  const bool times_set = (file.atime || file.mtime) && !file.ctime &&
-                         pending->file().set_times(std::nullopt, file.atime, file.mtime);
-  put_in_place(planned, *pending);
-  restore_metadata(planned, times_set);
+  if (!pending) return;
+  if (staged_) {
+    stage(planned, *pending);
+  } else {
+    // The times go on through the open file, which saves opening every file a second time.
+    // Not a creation time: when the new file takes the name of one it replaces, the system
+    // may give it the old file's creation time, so that one is set by path once the file is
+    // in place.
+    const bool times_set = (file.atime || file.mtime) && !file.ctime &&
+                           pending->file().set_times(std::nullopt, file.atime, file.mtime);
+    put_in_place(planned, *pending);
+    restore_metadata(file, planned.path, times_set);
+  }
   ++result_.files_written;
 }
 
-void Run::restore_metadata(const PlannedEntry& planned, bool times_set) {
-  const FileEntry& file = entry(planned);
+void Run::restore_metadata(const FileEntry& file, const std::string& path, bool times_set) {
   if (!times_set && (file.ctime || file.atime || file.mtime))
-    files_.set_times(planned.path, file.ctime, file.atime, file.mtime);
+    files_.set_times(path, file.ctime, file.atime, file.mtime);
   if (file.attributes) {
     std::uint32_t attributes = *file.attributes & k_restored_attributes;
     if (attributes == 0) return;
     if (file.is_directory) attributes |= platform::k_attr_directory;
-    files_.set_attributes(planned.path, attributes);
+    files_.set_attributes(path, attributes);
   }
 }
 
@@ -388,14 +377,23 @@ void Run::execute(const ExtractionPlan& plan) {
     result_.failures.push_back({std::string(), ErrorKind::write_error, "no destination given", 0});
     throw StopRun{};
   }
-  ensure_directory_chain(destination_);
+  destination_folder_ = folders_.destination(destination_);
+  if (!destination_folder_) {
+    result_.failures.push_back({std::string(), ErrorKind::write_error,
+                                "cannot create directory " + destination_, files_.last_error()});
+    throw StopRun{};
+  }
+  if (remove_debris_) folders_.prepare(*destination_folder_, destination_);
   if (threads_ > 1) start_pipeline(plan);
-  for (const PlannedEntry& dir : plan.directories) {
-    make_parents(dir);
-    ensure_directory(dir.path, &dir);
+  std::vector<bool> made(plan.directories.size());
+  for (std::size_t i = 0; i < plan.directories.size(); ++i) {
+    made[i] = make_directory(plan.directories[i]);
   }
   for (const PlannedEntry& file : plan.files) extract_file(file);
-  for (const PlannedEntry& dir : plan.directories) restore_metadata(dir);
+  for (std::size_t i = 0; i < plan.directories.size(); ++i) {
+    const PlannedEntry& dir = plan.directories[i];
+    if (made[i]) restore_metadata(entry(dir), dir.path);
+  }
 }
 
 }  // namespace
@@ -415,7 +413,7 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
                       const DecodeContext& context, const ProgressCallback& progress) {
   ExtractResult result;
   const ExtractionPlan plan = make_plan(archive.db, options);
-  Run run(files, archive, context, progress, result, options.threads);
+  Run run(files, archive, context, progress, result, options);
   try {
     run.execute(plan);
   } catch (const StopRun&) {
@@ -439,6 +437,7 @@ ExtractResult extract(platform::FileSystem& files, Archive& archive, const Extra
     }
   }
   result.complete = result.failures.empty() && !result.stopped;
+  if (!result.complete) run.discard_staged();
   return result;
 }
 

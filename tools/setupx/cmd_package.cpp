@@ -31,6 +31,9 @@
 namespace jev::setupx {
 namespace {
 
+// Temporary names tried for the configuration archive before giving up.
+constexpr int k_temp_file_attempts = 64;
+
 // The few system services the section readers use, from the host.
 class HostSystem : public platform::System {
  public:
@@ -119,15 +122,20 @@ std::string config_archive_file(Session& s, const PackageArguments& args) {
   package::Bytes section = package::read_section_backward(s.io, args.package, package::k_config_end,
                                                           package::k_config_start);
   if (section.empty()) return {};
-  std::string path = package::new_temp_name(s.io, s.files.temp_folder(), s.temp_counter);
-  if (path.empty()) return {};
-  path += ".7z";
-  auto file = s.files.open(path, platform::Access::write, platform::Share::none,
-                           platform::Disposition::create_always);
-  if (!file || !file->write(section.data(), section.size())) return {};
-  file.reset();
-  package::restore_archive_signature(s.io, path, 0);
-  return path;
+  // Created only when new: two runs started in the same millisecond draw the same name.
+  for (int attempt = 0; attempt < k_temp_file_attempts; ++attempt) {
+    std::string path = package::new_temp_name(s.io, s.files.temp_folder(), s.temp_counter);
+    if (path.empty()) return {};
+    path += ".7z";
+    auto file = s.files.open(path, platform::Access::write, platform::Share::none,
+                             platform::Disposition::create_new);
+    if (!file && s.files.last_error() == platform::k_error_file_exists) continue;
+    if (!file || !file->write(section.data(), section.size())) return {};
+    file.reset();
+    package::restore_archive_signature(s.io, path, 0);
+    return path;
+  }
+  return {};
 }
 
 int fail(const std::string& what) {

@@ -78,6 +78,29 @@ class PosixFile : public platform::File {
 
 }  // namespace
 
+std::uint32_t PosixFileSystem::windows_error(int error) {
+  switch (error) {
+    case ENOENT:
+      return platform::k_error_file_not_found;
+    case ENOTDIR:
+      return platform::k_error_path_not_found;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return platform::k_error_access_denied;
+    case EEXIST:
+      return platform::k_error_file_exists;
+    case ENOSPC:
+    case EDQUOT:
+      return platform::k_error_disk_full;
+    case ENOTEMPTY:
+      return platform::k_error_dir_not_empty;
+    default:
+      return static_cast<std::uint32_t>(error);
+  }
+}
+
 std::string PosixFileSystem::host_path(const std::string& path) {
   std::string host = common::gbk_to_utf8(path);
   for (char& c : host) {
@@ -87,7 +110,7 @@ std::string PosixFileSystem::host_path(const std::string& path) {
 }
 
 bool PosixFileSystem::result(bool ok) {
-  last_error_ = ok ? 0 : static_cast<std::uint32_t>(errno);
+  last_error_ = ok ? 0 : windows_error(errno);
   return ok;
 }
 

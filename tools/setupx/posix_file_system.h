@@ -1,7 +1,9 @@
 // The FileSystem of setupx on Linux. The engine speaks GBK paths with backslashes; this
 // backend converts them to UTF-8 and turns backslashes into slashes (after the conversion, so
 // a GBK trail byte 0x5C is never mistaken for a separator). Attributes map onto the write
-// permission (read-only) and the directory bit; times onto the access and modification times.
+// permission (read-only) and the directory bit, a symbolic link reports the link bit; times onto
+// the access and modification times. Errors are reported with the Windows codes the engine
+// knows.
 #pragma once
 
 #include <string>
@@ -35,6 +37,8 @@ class PosixFileSystem : public platform::FileSystem {
 
   // The host (UTF-8, slash-separated) path of an engine path.
   static std::string host_path(const std::string& path);
+  // The Windows error code the engine knows for an errno value (other values as they are).
+  static std::uint32_t windows_error(int error);
 
  private:
   bool result(bool ok);

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "common/crc32.h"
+
 namespace jev::archive::test {
 
 std::string seven_zip_tool() {
@@ -79,6 +81,32 @@ std::string tree_difference(const std::map<std::string, std::string>& got,
     if (!want.count(name)) diff += "extra " + name + "\n";
   }
   return diff;
+}
+
+void reseal(std::string& bytes) {
+  const auto put_le = [&bytes](std::size_t at, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  std::uint64_t offset = 0, size = 0;
+  for (int i = 7; i >= 0; --i) {
+    offset = offset << 8 | static_cast<unsigned char>(bytes[12 + i]);
+    size = size << 8 | static_cast<unsigned char>(bytes[20 + i]);
+  }
+  put_le(28, common::crc32(bytes.data() + 32 + offset, size), 4);
+  put_le(8, common::crc32(bytes.data() + 12, 20), 4);
+}
+
+std::string renamed_entry(std::string bytes, const std::string& from, const std::string& to) {
+  std::string stored;
+  for (char c : from) stored += std::string{c, '\0'};
+  // Names are in the header, at the end of the archive.
+  const std::size_t at = bytes.rfind(stored);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(from.size(), to.size());
+  if (at == std::string::npos || from.size() != to.size()) return bytes;
+  for (std::size_t i = 0; i < to.size(); ++i) bytes[at + 2 * i] = to[i];
+  reseal(bytes);
+  return bytes;
 }
 
 std::string text_bytes(std::size_t size, std::uint32_t seed) {

@@ -31,6 +31,11 @@ std::map<std::string, std::string> host_tree(const fs::path& root);
 // Empty when both trees are equal; else the names that differ (missing, extra, contents).
 std::string tree_difference(const std::map<std::string, std::string>& got,
                             const std::map<std::string, std::string>& want);
+// Re-seals an archive whose plain header was edited: new header CRC, new start CRC.
+void reseal(std::string& bytes);
+// `bytes`, an archive with a plain header (7zz a -mhc=off), with the entry name `from` changed
+// to `to` (ASCII, the same length) and resealed. Fails the test when `from` is not there.
+std::string renamed_entry(std::string bytes, const std::string& from, const std::string& to);
 // Bytes that compress well, and bytes that do not.
 std::string text_bytes(std::size_t size, std::uint32_t seed);
 std::string random_bytes(std::size_t size, std::uint32_t seed);

@@ -26,17 +26,6 @@ std::string raw_archive(const std::string& packed, const std::string& header) {
   return bytes + packed + header;
 }
 
-// Re-seals a 7zz archive whose plain header was edited: new header CRC, new start CRC.
-void reseal(std::string& bytes) {
-  std::uint64_t offset = 0, size = 0;
-  for (int i = 7; i >= 0; --i) {
-    offset = offset << 8 | static_cast<unsigned char>(bytes[12 + i]);
-    size = size << 8 | static_cast<unsigned char>(bytes[20 + i]);
-  }
-  put_le(bytes, 28, common::crc32(bytes.data() + 32 + offset, size), 4);
-  put_le(bytes, 8, common::crc32(bytes.data() + 12, 20), 4);
-}
-
 class MalformedArchive : public ArchiveTest {
  protected:
   // Every file below the fake root except those under C:\work, C:\out and the reference tool's
