@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "common/gbk_text.h"
 #include "common/split_text.h"
 #include "install/extraction.h"
 #include "uninstall/shell_helpers.h"
@@ -33,14 +32,6 @@ std::string hex8(std::uint32_t value) {
 
 }  // namespace
 
-bool is_temp_debris_name(const std::string& name) {
-  const std::string lower = common::ascii_lower(name);
-  const std::string prefix = k_temp_prefix;
-  const std::string suffix = k_temp_suffix;
-  return lower.size() >= prefix.size() + suffix.size() && lower.rfind(prefix, 0) == 0 &&
-         lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 InstallJournal::InstallJournal(platform::Platform& platform)
     : platform_(platform),
       registry_(platform.registry, platform.system),
@@ -66,7 +57,6 @@ FolderLock InstallJournal::lock_folder(const std::string& folder) {
   }
   lock_path_ = path;
   steps_.push_back({Kind::lock, path, {}});
-  remove_debris(folder);
   return FolderLock::held;
 }
 
@@ -75,14 +65,6 @@ void InstallJournal::release_lock() {
   lock_.reset();
   platform_.files.remove_file(lock_path_);
   lock_path_.clear();
-}
-
-void InstallJournal::remove_debris(const std::string& folder) {
-  for (const platform::DirEntry& entry : platform_.files.list_directory(folder)) {
-    if (!entry.is_directory && is_temp_debris_name(entry.name)) {
-      remove_file(folder + "\\" + entry.name);
-    }
-  }
 }
 
 void InstallJournal::note_created_directories(const std::vector<std::string>& directories) {

@@ -15,14 +15,11 @@
 
 namespace jev::install {
 
-// Prefix and suffix of the names of this program's temporary files beside their targets: the
-// engine's files being written and the journal's copies of replaced files. A killed run leaves
-// them behind, and the next run removes them by this pattern.
+// The journal's copies of replaced files are named like the extraction's temporary files
+// (~jx*.tmp, archive::is_temporary_name) beside their targets: what a killed run leaves is
+// removed by the next run's extraction into that folder.
 inline constexpr char k_temp_prefix[] = "~jx";
 inline constexpr char k_temp_suffix[] = ".tmp";
-
-// True when the file name (without folder) is one of those temporary names (letter case ignored).
-bool is_temp_debris_name(const std::string& name);
 
 // The file an installer holds open, without sharing, in the folder it installs into: a second
 // installer of this program into that folder cannot open it. The system closes it when a run
@@ -43,8 +40,7 @@ class InstallJournal {
   InstallJournal(const InstallJournal&) = delete;
   InstallJournal& operator=(const InstallJournal&) = delete;
 
-  // Creates `folder` (its new levels recorded as created folders), opens the lock file in it and,
-  // once held, removes the temporary files a killed run of this program left in the folder.
+  // Creates `folder` (its new levels recorded as created folders) and opens the lock file in it.
   FolderLock lock_folder(const std::string& folder);
   // Closes and removes the lock file (also done by roll_back and the destructor).
   void release_lock();
@@ -93,7 +89,6 @@ class InstallJournal {
   bool written_here(const std::string& path) const;
   void undo(const Step& step);
   void remove_file(const std::string& path);
-  void remove_debris(const std::string& folder);
 
   platform::Platform& platform_;
   uninstall::RegistryJournal registry_;

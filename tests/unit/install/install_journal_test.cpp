@@ -4,6 +4,8 @@
 // and backup names that are never taken over.
 #include "install/install_journal.h"
 
+#include "archive/output_folders.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
@@ -120,20 +122,10 @@ TEST(InstallJournal, LinksAndUninstallerFilesWrittenLaterArePutBack) {
   EXPECT_EQ(w.tree(), before);
 }
 
-TEST(InstallJournal, LockKeepsASecondInstallerOutAndClearsAKilledRunsLeftovers) {
+TEST(InstallJournal, LockKeepsASecondInstallerOutButNotAKilledRunsLeftover) {
   World w;
-  // A killed run: its lock file (closed by the system), a temporary file and a copy of a
-  // replaced file, beside files that only look alike.
-  const std::pair<const char*, bool> entries[] = {
-      {"C:\\App\\~jxsetup.lck", false},   {"C:\\App\\~jx0001.tmp", true},
-      {"C:\\App\\~JX5f3a9c21.TMP", true}, {"C:\\App\\~jxnotes.txt", false},
-      {"C:\\App\\jx1.tmp", false},        {"C:\\App\\sub\\~jx2.tmp", false},
-  };
-  for (const auto& [path, debris] : entries) w.fake.files.write_text(path, "x");
+  w.fake.files.write_text("C:\\App\\~jxsetup.lck", "");  // a killed run's, closed by the system
   ASSERT_EQ(w.journal.lock_folder("C:\\App"), FolderLock::held);
-  for (const auto& [path, debris] : entries) {
-    EXPECT_EQ(w.fake.files.exists(path), !debris) << path;
-  }
   {
     InstallJournal second(w.platform);  // the open is all that another process would share
     EXPECT_EQ(second.lock_folder("C:\\App"), FolderLock::busy);
@@ -142,6 +134,8 @@ TEST(InstallJournal, LockKeepsASecondInstallerOutAndClearsAKilledRunsLeftovers) 
   EXPECT_FALSE(w.fake.files.exists("C:\\App\\~jxsetup.lck"));
   InstallJournal third(w.platform);
   EXPECT_EQ(third.lock_folder("C:\\App"), FolderLock::held);
+  third.roll_back();
+  EXPECT_EQ(tree_of(w.fake.files, "C:\\App"), (std::map<std::string, std::string>{}));
 }
 
 TEST(InstallJournal, RollbackRemovesTheFoldersItMadeOnlyWhenEmpty) {
@@ -168,7 +162,7 @@ TEST(InstallJournal, BackupNamesAreNeverTakenOver) {
     for (const auto& entry : w.fake.files.list_directory("C:\\App")) first = entry.name;
     probe.roll_back();
   }
-  ASSERT_TRUE(is_temp_debris_name(first)) << first;
+  ASSERT_TRUE(archive::is_temporary_name(first)) << first;
   // Another process holds that name: a journal starting at the same moment takes another.
   w.fake.files.write_text("C:\\App\\" + first, "another process's");
   InstallJournal again(w.platform);

@@ -428,21 +428,17 @@ TEST_F(InstallSequenceTest, SecondInstallerIntoAFolderBeingInstalledIsRefused) {
   }
 }
 
-TEST_F(InstallSequenceTest, AKilledRunsTemporaryFilesInTheInstallFolderGoFirst) {
-  fake.files.write_text("C:\\App\\~jx00a1.tmp", "half a file");
-  fake.files.write_text("C:\\App\\~jxsetup.lck", "");
-  fake.files.write_text("C:\\App\\notes.tmp", "the user's");
-  library.before_report = [this] {
-    EXPECT_FALSE(fake.files.exists("C:\\App\\~jx00a1.tmp")) << "still there while extracting";
-  };
-  library.scripts.push_back({{{"C:\\App\\a.txt", 10, 5}}, {}});
+TEST_F(InstallSequenceTest, ExtractionsAreStagedAndTheMainOneClearsAKilledRunsFiles) {
+  state.exception_list = "C:\\Fonts,-1\r\nf.ttf,0\r\n";
   click();
   EXPECT_FALSE(exit_code);
-  EXPECT_EQ(testing::tree_of(fake.files, "C:\\App"),
-            (std::map<std::string, std::string>{{"notes.tmp", "the user's"}}));
-  ASSERT_EQ(library.options.size(), 1u);
+  ASSERT_EQ(library.options.size(), 2u);
+  // The exception group's folder may be another program's: nothing there is taken for debris.
   EXPECT_TRUE(library.options[0].staged);
-  EXPECT_TRUE(library.options[0].remove_debris);
+  EXPECT_FALSE(library.options[0].remove_debris);
+  EXPECT_TRUE(library.options[1].staged);
+  EXPECT_TRUE(library.options[1].remove_debris);
+  EXPECT_FALSE(fake.files.exists("C:\\App\\~jxsetup.lck"));
 }
 
 TEST_F(InstallSequenceTest, WrongPayloadPasswordIsAFailedInstallNotDamage) {
