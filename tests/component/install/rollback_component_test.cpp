@@ -1,12 +1,17 @@
-// A failed installation leaves the machine as it was, over the fake platform with the real
-// steps (journal, shortcuts, registry items, uninstaller, uninstall entry): for each point of
-// failure (first, middle or last file of the payload, a file that cannot be replaced, the
+// A failed installation leaves the machine as it was, over the fake platform with the program's
+// own engine and steps (journal, shortcuts, registry items, uninstaller, uninstall entry) and
+// payloads made by 7zz: for each point of failure (damaged data in the first file, in the
+// middle of a solid block or in the last file, a file that cannot be replaced, the
 // uninstaller's files, a failure after the registry writes, the user's cancel), over an earlier
 // installation and into a new folder, the tree (names and bytes), the registry and the
 // uninstall entry afterwards are exactly what they were before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,10 +19,10 @@
 
 #include "common/exit_codes.h"
 #include "common/keyed_record.h"
+#include "install/engine_library.h"
 #include "install/install_journal.h"
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
-#include "install/library_command.h"
 #include "install/shortcuts.h"
 #include "package/markers.h"
 #include "package/section_writer.h"
@@ -48,62 +53,47 @@ Payload payload_of(const std::string& version) {
           {"data\\" + version + ".dat", "only in " + version}};
 }
 
-// The archive library as the engine's staged mode behaves: each file is written under a
-// temporary name beside its target; a failure or a stop removes those files again and reports
-// the folders it made; success hands them over for the swap.
-class StagingLibrary : public ArchiveLibrary {
- public:
-  StagingLibrary(platform::fake::FakeFileSystem& files, Payload payload)
-      : files_(files), payload_(std::move(payload)) {}
+// How the payload archive is laid out and where its data is spoilt.
+enum class Damage { none, first_file, middle_of_block, last_file };
 
-  using ArchiveLibrary::seven_zip;
-  LibraryResult seven_zip(const std::string& command_line, const ArchiverCallback& callback,
-                          const LibraryOptions& how) override {
-    const auto request = parse_library_command_line(command_line);
-    EXPECT_TRUE(request && how.staged);
-    LibraryResult result;
-    const std::uint64_t total = payload_.size();
-    for (std::size_t i = 0; i < payload_.size(); ++i) {
-      const std::string target = request->destination + payload_[i].first;
-      make_parents(target, result.created_directories);
-      const bool stop = !callback(k_report_progress, LibraryReport{target, total, i});
-      if (stop || static_cast<int>(i) == fail_at) {
-        for (const archive::StagedFile& file : result.staged) files_.remove_file(file.temp_path);
-        result.staged.clear();
-        result.code = 2;
-        result.failed_file = payload_[i].first;
-        result.kind = stop ? archive::ErrorKind::none : archive::ErrorKind::crc_mismatch;
-        break;
-      }
-      const std::string temp =
-          target.substr(0, target.rfind('\\')) + "\\~jxe" + std::to_string(i) + ".tmp";
-      files_.write_text(temp, payload_[i].second);
-      result.staged.push_back({temp, target});
-    }
-    callback(k_report_end, LibraryReport{});
-    return result;
-  }
-  LibraryResult check_archive(const std::string&, const std::string&) override { return {}; }
+std::string read_host(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
-  int fail_at = -1;  // index of the entry whose data is damaged
+// Flips one byte of the packed data (between the 32-byte start header and the headers at the
+// end): in stored data at the start of the first or the end of the last file, in an LZMA2
+// block halfway through.
+void spoil(const std::filesystem::path& archive, Damage damage) {
+  std::string bytes = read_host(archive);
+  std::uint64_t packed_end = 0;
+  for (int i = 7; i >= 0; --i) packed_end = packed_end << 8 | std::uint8_t(bytes[12 + i]);
+  packed_end += 32;
+  const std::size_t at = damage == Damage::first_file  ? 34
+                         : damage == Damage::last_file ? packed_end - 3
+                                                       : (32 + packed_end) / 2;
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+}
 
- private:
-  void make_parents(const std::string& target, std::vector<std::string>& created) {
-    std::string folder = target.substr(0, target.rfind('\\'));
-    std::vector<std::string> missing;
-    while (!files_.is_directory(folder)) {
-      missing.insert(missing.begin(), folder);
-      folder = folder.substr(0, folder.rfind('\\'));
-    }
-    for (const std::string& level : missing) {
-      files_.create_directory(level);
-      created.push_back(level);
-    }
-  }
-
-  platform::fake::FakeFileSystem& files_;
-  Payload payload_;
-};
+// Writes the payload of `version` below C:\src<version> and compresses it into `archive`:
+// stored (one Copy folder, files in archive order) for damage at a file's edge, else one solid
+// LZMA2 block.
+bool make_payload(platform::fake::FakeFileSystem& files, const std::string& version,
+                  const std::string& archive, Damage damage) {
+  const std::string source = "C:\\src" + version;
+  for (const auto& [name, bytes] : payload_of(version))
+    files.write_text(source + "\\" + name, bytes);
+  const std::filesystem::path host = files.host_path(archive);
+  std::filesystem::remove(host);
+  const bool stored = damage == Damage::first_file || damage == Damage::last_file;
+  const std::string command = "cd '" + files.host_path(source).string() + "' && 7zz a -t7z " +
+                              (stored ? "-mx0" : "-m0=LZMA2 -ms=on") + " -mhc=off '" +
+                              host.string() + "' . >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  if (damage != Damage::none) spoil(host, damage);
+  return true;
+}
 
 std::vector<std::uint8_t> registry_items(const std::string& version) {
   struct Item {
@@ -174,11 +164,11 @@ struct Machine : testing::WizardFixture {
                               {platform::RegType::sz, {'u', 0}}, RegView::view_64);
   }
 
-  // Runs the installer of `version`; `prepare` may break something once the library and the
-  // steps are in place.
-  std::optional<int> install(
-      const std::string& version, const std::string& folder,
-      const std::function<void(Machine&, StagingLibrary&, InstallContext&)>& prepare = {}) {
+  // Runs the installer of `version` from a payload with `damage`; `prepare` may break something
+  // once the steps are in place.
+  std::optional<int> install(const std::string& version, const std::string& folder,
+                             Damage damage = Damage::none,
+                             const std::function<void(Machine&, InstallContext&)>& prepare = {}) {
     config::State fresh;
     state = fresh;
     state.product_name = "App";
@@ -188,7 +178,11 @@ struct Machine : testing::WizardFixture {
     state.install_mode = k_mode_background;
     state.generate_uninstaller = 1;
     state.own_path = fake.facts.own_path;
-    state.payload_path = fake.facts.own_path;
+    state.payload_path = "C:\\pkg\\payload.7z";
+    if (!make_payload(fake.files, version, state.payload_path, damage)) {
+      ADD_FAILURE() << "7zz is needed for this test (package 7zip)";
+      return std::nullopt;
+    }
     state.registry_data = registry_items(version);
     config::ShortcutRecord link;
     link.name = "App";
@@ -197,8 +191,8 @@ struct Machine : testing::WizardFixture {
     state.shortcuts = {link};
     form().set_caption(ui::k_path_edit, folder);
     form().set_checked(ui::k_start_menu_box, true);
-    StagingLibrary payload(fake.files, payload_of(version));
-    InstallContext steps{state, platform, main, payload, {}, {}, {}, {}};
+    EngineLibrary engine(fake.files);
+    InstallContext steps{state, platform, main, engine, {}, {}, {}, {}};
     steps.create_shortcuts = [&steps] { create_shortcuts(steps); };
     steps.write_uninstall_registration = [&steps] {
       uninstall::write_registry_items(steps.state, steps.platform, &steps.journal->registry());
@@ -210,7 +204,7 @@ struct Machine : testing::WizardFixture {
     steps.write_uninstall_entry = [&steps] {
       uninstall::write_uninstall_entry(steps.state, steps.platform, &steps.journal->registry());
     };
-    if (prepare) prepare(*this, payload, steps);
+    if (prepare) prepare(*this, steps);
     exit_code.reset();
     run([&steps] { on_install_clicked(steps); });
     return exit_code;
@@ -222,7 +216,7 @@ struct Machine : testing::WizardFixture {
     auto tree = testing::tree_of(fake.files, "C:\\");
     std::erase_if(tree, [](const auto& entry) {
       return entry.first.rfind("Users/user/AppData/Local/Temp/", 0) == 0 ||
-             entry.first.rfind("pkg/", 0) == 0;
+             entry.first.rfind("pkg/", 0) == 0 || entry.first.rfind("src", 0) == 0;
     });
     return tree;
   }
@@ -230,7 +224,8 @@ struct Machine : testing::WizardFixture {
 
 struct FailurePoint {
   const char* what;
-  std::function<void(Machine&, StagingLibrary&, InstallContext&)> prepare;
+  Damage damage;
+  std::function<void(Machine&, InstallContext&)> prepare;
   int code;
   bool earlier_only = false;  // needs a file of the earlier installation
 };
@@ -244,32 +239,26 @@ void before_step(std::function<void()>& step, std::function<void()> before) {
 }
 
 const FailurePoint k_failure_points[] = {
-    {"damaged first file", [](Machine&, StagingLibrary& l, InstallContext&) { l.fail_at = 0; },
-     common::k_exit_install_failed},
-    {"damaged file in the middle",
-     [](Machine&, StagingLibrary& l, InstallContext&) { l.fail_at = 2; },
-     common::k_exit_install_failed},
-    {"damaged last file", [](Machine&, StagingLibrary& l, InstallContext&) { l.fail_at = 4; },
-     common::k_exit_install_failed},
-    {"a file that cannot be replaced",
-     [](Machine& m, StagingLibrary&, InstallContext&) {
-       m.fake.files.lock("C:\\App\\bin\\plugins\\p.dll", true);
-     },
+    {"damaged first file", Damage::first_file, {}, common::k_exit_install_failed},
+    {"damaged middle of a solid block", Damage::middle_of_block, {}, common::k_exit_install_failed},
+    {"damaged last file", Damage::last_file, {}, common::k_exit_install_failed},
+    {"a file that cannot be replaced", Damage::none,
+     [](Machine& m, InstallContext&) { m.fake.files.lock("C:\\App\\bin\\plugins\\p.dll", true); },
      common::k_exit_install_failed, true},
-    {"disk full at the uninstaller",
-     [](Machine& m, StagingLibrary&, InstallContext& steps) {
+    {"disk full at the uninstaller", Damage::none,
+     [](Machine& m, InstallContext& steps) {
        before_step(steps.build_uninstaller, [&m] { m.fake.files.set_write_limit(0); });
      },
      common::k_exit_install_failed},
     // The registry items are written by then, and an earlier uninst.dat is held open.
-    {"uninstaller data held open after the registry writes",
-     [](Machine& m, StagingLibrary&, InstallContext& steps) {
+    {"uninstaller data held open after the registry writes", Damage::none,
+     [](Machine& m, InstallContext& steps) {
        before_step(steps.build_uninstaller,
                    [&m] { m.fake.files.lock(m.state.install_path + "\\uninst.dat", true); });
      },
      common::k_exit_install_failed},
-    {"cancel during extraction",
-     [](Machine& m, StagingLibrary&, InstallContext&) {
+    {"cancel during extraction", Damage::none,
+     [](Machine& m, InstallContext&) {
        // The close question answered Yes while the files are written.
        m.fake.pump.on_pump = [&m] {
          if (m.state.extracting) m.state.stop_requested = true;
@@ -289,7 +278,7 @@ TEST(RollbackComponent, EveryFailurePointLeavesTheMachineAsItWas) {
       }
       const auto drive = m.drive();
       const auto registry = registry_of(m.fake.registry);
-      EXPECT_EQ(m.install("2.0", folder, point.prepare), point.code)
+      EXPECT_EQ(m.install("2.0", folder, point.damage, point.prepare), point.code)
           << point.what << (earlier ? " over 1.0" : " into a new folder");
       m.fake.files.lock("C:\\App\\bin\\plugins\\p.dll", false);
       m.fake.files.lock(folder + "\\uninst.dat", false);
