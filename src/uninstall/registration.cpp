@@ -17,6 +17,7 @@
 #include "config/registry_scope.h"
 #include "uninstall/registry_journal.h"
 #include "uninstall/registry_path.h"
+#include "uninstall/uninstall_settings.h"
 
 namespace jev::uninstall {
 namespace {
@@ -117,9 +118,14 @@ void import_reg_item(platform::Platform& platform, std::string_view content) {
   platform.files.remove_file(path);
 }
 
-// Bytes of the files this installation extracted (each listed file counted once).
-std::uint64_t extracted_bytes(platform::FileSystem& files, const std::string& log) {
+// Bytes of the files this installation extracted (each listed file counted once). The entry is
+// written after the uninstaller, whose own files the log lists by then: they are not counted.
+std::uint64_t extracted_bytes(platform::FileSystem& files, const std::string& log,
+                              const std::string& install_path) {
   std::set<std::string> seen;
+  for (std::string_view own : {k_file_uninst_exe, k_file_uninst_dat, k_file_uninst_ini}) {
+    seen.insert(install_path + "\\" + std::string(own));
+  }
   std::uint64_t total = 0;
   for (const std::string& name : common::split_text(log, "\r\n")) {
     if (name.empty() || !seen.insert(name).second) continue;
@@ -157,7 +163,8 @@ std::vector<EntryValue> uninstall_entry_values(const config::State& state,
   // What the list of installed programs shows besides: size, date, no change or repair, and
   // the unattended uninstall when the package names a background switch.
   const std::uint64_t kib =
-      (extracted_bytes(platform.files, state.extracted_files_log) + 1023) / 1024;
+      (extracted_bytes(platform.files, state.extracted_files_log, state.install_path) + 1023) /
+      1024;
   values.push_back(
       {"EstimatedSize", std::to_string(std::min<std::uint64_t>(kib, k_max_dword)), RegType::dword});
   const platform::CalendarDate today = platform.system.local_date();

@@ -87,7 +87,11 @@ TEST_F(RegistrationTest, UninstallKeyHoldsTheEntryOfTheListOfPrograms) {
   fake.files.write_text("C:\\Program Files\\App\\b.txt", "12");
   state.extracted_files_log =
       "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\b.txt\r\n"
-      "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\gone.txt\r\n";
+      "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\gone.txt\r\n"
+      // The uninstaller's own files, listed by the time the entry is written: not counted.
+      "C:\\Program Files\\App\\uninst.dat\r\nC:\\Program Files\\App\\uninst.exe\r\n";
+  fake.files.write_text("C:\\Program Files\\App\\uninst.dat", std::string(9000, 'd'));
+  fake.files.write_text("C:\\Program Files\\App\\uninst.exe", std::string(2000, 'e'));
   register_all();
 
   // A 32-bit process writes the default view: WOW6432Node on 64-bit Windows.
