@@ -185,7 +185,6 @@ ExtractOutcome extract_payload(InstallContext& context, const std::string& passw
     context.journal->note_created_directories(outcome.created_directories);
     context.journal->add_staged(outcome.staged);
   }
-  state.extracting = false;
   return outcome;
 }
 
@@ -208,14 +207,11 @@ InstallResult sequence_after_check(InstallContext& context, const std::string& p
   InstallResult result;
   result.outcome = extract_payload(context, password);
   config::cleanup_temp_files(state, package::io_of(context.platform), true);
-  if (state.stop_requested) {
-    result.status = InstallStatus::cancelled;
-    return result;
-  }
-  if (!result.outcome.ok) {
+  if (!result.outcome.ok && !state.stop_requested) {
     result.status = InstallStatus::failed;
     return result;
   }
+  if (state.stop_requested) return result;
   std::string failed_target;
   if (!journal.swap_in_staged(failed_target)) {
     result.status = InstallStatus::failed;
@@ -226,6 +222,7 @@ InstallResult sequence_after_check(InstallContext& context, const std::string& p
   }
   finish_progress_display(context);
   run_step(context.create_shortcuts);
+  if (state.stop_requested) return result;
   run_step(context.write_uninstall_registration);
   state.created_directories = journal.created_directories();
   if (!build_uninstaller_step(context)) {
@@ -234,7 +231,21 @@ InstallResult sequence_after_check(InstallContext& context, const std::string& p
     result.outcome.failed_file = state.uninstaller_failed_file;
     return result;
   }
-  if (state.generate_uninstaller == 1) run_step(context.write_uninstall_entry);
+  if (state.generate_uninstaller == 1 && !state.stop_requested) {
+    run_step(context.write_uninstall_entry);
+  }
+  return result;
+}
+
+// Runs the transaction with the window's close turned into a request to stop (see
+// ui::MainForm::on_close_request): a close confirmed at any point up to the commit rolls the
+// installation back instead of ending the program half-way.
+InstallResult run_transaction(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  state.extracting = true;
+  InstallResult result = sequence_after_check(context, password);
+  state.extracting = false;
+  if (state.stop_requested) result.status = InstallStatus::cancelled;
   return result;
 }
 
@@ -253,7 +264,7 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
     own_journal.emplace(context.platform);
     context.journal = &*own_journal;
   }
-  result = sequence_after_check(context, password);
+  result = run_transaction(context, password);
   if (result.status != InstallStatus::completed) {
     context.journal->roll_back();
     state.created_directories.clear();

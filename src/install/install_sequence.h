@@ -16,7 +16,7 @@ enum class InstallStatus {
   test_run,         // a test run: only the finish page was shown
   package_damaged,  // the payload's archive headers did not check out; nothing was written
   failed,           // an extraction or the swap of its files failed; rolled back
-  cancelled,        // the close question was confirmed during extraction; rolled back
+  cancelled,        // the close question was confirmed before the commit; rolled back
 
   // The uninstaller could not be made (outcome.failed_file names the file); rolled back, and
   // the post-install programs and the finish page did not run.
@@ -59,11 +59,12 @@ InstallResult check_payload(InstallContext& context, const std::string& password
 // Extraction of a payload that check_payload accepted, the swap of its files into place,
 // clean-up, shortcuts, registry items, uninstaller, uninstall entry, post-install programs and
 // the finish page, in that order, recorded in context.journal (one of its own when none is
-// set). A failed or cancelled extraction, a file that cannot be swapped in and an uninstaller
-// that could not be made (state.uninstaller_failed_file set by that step) stop it and roll
-// everything back; otherwise the journal is committed before the post-install programs. The
-// window's messages run during the extraction (install_progress_receiver). A test run only
-// shows the finish page.
+// set). A failed extraction, a file that cannot be swapped in, an uninstaller that could not be
+// made (state.uninstaller_failed_file set by that step) and a close confirmed at any point up to
+// the uninstall entry (state.stop_requested: status cancelled) stop it and roll everything
+// back; otherwise the journal is committed before the post-install programs. The window's
+// messages run during the extraction (install_progress_receiver). A test run only shows the
+// finish page.
 InstallResult run_install_sequence(InstallContext& context, const std::string& password);
 
 }  // namespace jev::install

@@ -9,6 +9,7 @@
 #include "common/exit_codes.h"
 #include "config/startup.h"
 #include "install/finish_page.h"
+#include "install/install_journal.h"
 #include "install/install_texts.h"
 #include "install/transaction_texts.h"
 #include "unit/install/tree_snapshot.h"
@@ -400,6 +401,27 @@ TEST_F(InstallSequenceTest, FailureAfterWritingBeganRollsEverythingBack) {
     EXPECT_NE(w.form().caption(ui::k_status_label).find(k_text_nothing_changed), std::string::npos)
         << c.what;
   }
+}
+
+// A close confirmed after the extraction (here while the links are made) is a cancel too: the
+// steps after it do not run and the installation is rolled back.
+TEST_F(InstallSequenceTest, CloseConfirmedAfterTheExtractionRollsBack) {
+  state.generate_uninstaller = 1;
+  bool later_step_ran = false;
+  fake.interaction.message_box_answers.push_back(platform::fake::k_id_yes);
+  context.create_shortcuts = [this] {
+    ASSERT_TRUE(context.journal->before_writing("C:\\Links\\App.lnk"));
+    fake.files.write_text("C:\\Links\\App.lnk", "link");
+    windows.windows[0]->events->on_close_request();
+  };
+  context.write_uninstall_registration = [&] { later_step_ran = true; };
+  context.build_uninstaller = [&] { later_step_ran = true; };
+  context.write_uninstall_entry = [&] { later_step_ran = true; };
+  click();
+  EXPECT_EQ(exit_code, common::k_exit_cancelled);
+  EXPECT_FALSE(later_step_ran);
+  EXPECT_FALSE(fake.files.exists("C:\\Links\\App.lnk"));
+  EXPECT_FALSE(fake.files.exists("C:\\App"));
 }
 
 TEST_F(InstallSequenceTest, SecondInstallerIntoAFolderBeingInstalledIsRefused) {
