@@ -23,6 +23,7 @@
 #include "package/file_handle.h"
 #include "ui/ui_names.h"
 #include "uninstall/registration.h"
+#include "uninstall/uninstall_wizard_texts.h"
 #include "uninstall/uninstaller_build.h"
 
 namespace jev::app {
@@ -86,20 +87,38 @@ void Program::create_main_window() {
   on_main_window_created();
 }
 
+config::ConfigExtractor Program::config_extractor() {
+  return [this](const std::string& archive, const std::string& directory,
+                const std::string& password) {
+    install::ExtractRequest request{archive, directory, false, password, "", "", {}};
+    const install::ExtractOutcome outcome =
+        install::extract_archive(context_.library, platform_.files, request, {});
+    if (outcome.ok) return config::ConfigExtraction::extracted;
+    return outcome.kind == archive::ErrorKind::write_error ? config::ConfigExtraction::write_failed
+                                                           : config::ConfigExtraction::damaged;
+  };
+}
+
 int Program::prepare_run_mode() {
   const package::Io io = package::io_of(platform_);
-  const config::ConfigExtractor extract = [this](const std::string& archive,
-                                                 const std::string& directory,
-                                                 const std::string& password) {
-    install::ExtractRequest request{archive, directory, false, password, "", "", {}};
-    return install::extract_archive(context_.library, platform_.files, request, {}).ok;
-  };
+  const config::ConfigExtractor extract = config_extractor();
   const int mode = config::prepare_config_steps(state_, io, extract);
+  if (mode == config::k_mode_none) {
+    if (platform_.system.launcher_linked()) stop_unusable_uninstaller();
+    // A damaged tag: the configuration at the end of the package may still say whether this
+    // is a background install.
+    if (state_.startup_failure == config::StartupFailure::package_damaged) {
+      config::unpack_package_configuration(state_, io, extract);
+    }
+  }
+  if (state_.startup_failure != config::StartupFailure::none) stop_on_startup_failure();
   if (mode != config::k_mode_install) return mode;
-  if (state_.config_unusable) stop_on_damaged_configuration();
   if (!state_.config_dir.empty()) {
-    UnpackingViewAdapter view(windows_, state_.own_path);
-    config::prepare_payload(state_, platform_, view);
+    {
+      UnpackingViewAdapter view(windows_, state_.own_path);
+      config::prepare_payload(state_, platform_, view);
+    }
+    if (state_.startup_failure != config::StartupFailure::none) stop_on_startup_failure();
   }
   config::read_command_line_switches(state_, platform_);
   config::expand_variables(state_, platform_);
@@ -112,16 +131,38 @@ int Program::prepare_run_mode() {
   return config::k_mode_install;
 }
 
-void Program::stop_on_damaged_configuration() {
-  // The configured switch texts are in the unreadable configuration: only the default ones
-  // can say that this is a background install, which must end without a message box.
-  config::apply_install_switches(state_, config::read_install_switches(platform_.files, ""),
-                                 config::read_own_command_line(platform_.system));
-  if (state_.install_mode != install::k_mode_background) {
-    platform_.interaction.message_box(install::k_text_package_damaged, main_.form().title(),
-                                      k_mb_icon_error);
+bool Program::is_background_run() {
+  // Without a readable configuration config_dir is empty and the default switches apply.
+  config::read_command_line_switches(state_, platform_);
+  std::string mode = state_.install_mode;
+  if (mode.empty() && !state_.config_dir.empty()) {
+    mode =
+        config::read_config_value(platform_.files, state_.config_dir, install::k_key_install_mode);
   }
-  main_.end_program(common::k_exit_package_damaged);
+  return mode == install::k_mode_background;
+}
+
+void Program::stop_on_startup_failure() {
+  const bool temp = state_.startup_failure == config::StartupFailure::temp_unwritable;
+  if (!is_background_run()) {
+    std::string folder = platform_.files.temp_folder();
+    if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();  // "C:\" stays whole
+    const std::string text =
+        temp ? std::string(k_text_temp_unwritable) + folder + k_text_temp_unwritable_reason
+             : std::string(install::k_text_package_damaged);
+    platform_.interaction.message_box(text, main_.form().title(), k_mb_icon_error);
+  }
+  main_.end_program(temp ? common::k_exit_install_failed : common::k_exit_package_damaged);
+}
+
+void Program::stop_unusable_uninstaller() {
+  std::string arguments;
+  for (const std::string& argument : state_.launch_args) arguments += argument + " ";
+  if (!common::contains_switch(arguments, config::k_default_background_switch)) {
+    platform_.interaction.message_box(uninstall::k_text_data_missing, "", k_mb_icon_error);
+  }
+  // Reports to the launcher, which waits for this run's result, and ends at once.
+  main_.exit_uninstaller(common::k_exit_uninstall_data_missing);
 }
 
 void Program::apply_component_ticks() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "config/startup.h"
 #include "config/state.h"
 #include "install/engine_library.h"
 #include "install/install_context.h"
@@ -54,10 +55,20 @@ class Program {
 
  private:
   void set_up_install_mode();
-  // A configuration section that could not be extracted (damaged, or made for another key):
-  // the damaged-package message (none in a background install) and exit code 4; the
-  // directory made for it is removed and nothing else is written.
-  [[noreturn]] void stop_on_damaged_configuration();
+  // The configuration's extraction through the install's archive library.
+  config::ConfigExtractor config_extractor();
+  // Whether this run installs in the background, as far as the configuration that could be
+  // read tells (the default switches when none could): by switch or by configured mode.
+  bool is_background_run();
+  // A package that cannot be installed (damaged or incomplete: exit code 4) or a temporary
+  // folder that cannot be written (exit code 2): the message (none in a background install)
+  // and the end of the program; what this run put into the temporary folder is removed and
+  // nothing else is written.
+  [[noreturn]] void stop_on_startup_failure();
+  // An image started by the uninstaller launcher that has no usable mode (its uninst.dat was
+  // cut or damaged): the data-missing message (none with the background switch), exit code 7
+  // for the launcher, which waits for it.
+  [[noreturn]] void stop_unusable_uninstaller();
   void wire_install_buttons();
   void apply_component_ticks();
   // Plug-ins: the host as the form's broadcaster and as load_plugins, and this program as the

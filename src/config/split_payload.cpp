@@ -14,7 +14,6 @@
 #include "package/file_handle.h"
 #include "package/markers.h"
 #include "package/section_reader.h"
-#include "package/temp_name.h"
 
 namespace jev::config {
 namespace {
@@ -70,6 +69,20 @@ bool is_background_run(State& state, platform::Platform& platform) {
   std::abort();  // not reached: exit_process does not return
 }
 
+// A new name in this run's folder followed by `suffix`; empty, with the start-up failure set,
+// when the temporary folder cannot be written.
+std::string new_temp_file_name(State& state, platform::Platform& platform,
+                               std::string_view suffix) {
+  const package::Io io = io_of(platform);
+  const std::string folder = run_temp_folder(state, io);
+  const std::string name = folder.empty() ? folder : new_temp_name(state, io, folder);
+  if (name.empty()) {
+    state.startup_failure = StartupFailure::temp_unwritable;
+    return {};
+  }
+  return name + std::string(suffix);
+}
+
 // A numbered series NAME.001, NAME.002, ... beside the package.
 void check_numbered_series(State& state, platform::Platform& platform,
                            const PayloadSettings& settings, const std::string& base) {
@@ -97,29 +110,33 @@ void check_volume_list(State& state, platform::Platform& platform,
   }
   std::vector<std::string> sources;
   for (const std::string& item : items) sources.push_back(dir + "\\" + item);
-  const std::string target = package::new_temp_name(io_of(platform), platform.files.temp_folder(),
-                                                    state.temp_name_counter) +
-                             "datas.7z";
+  const std::string target = new_temp_file_name(state, platform, "datas.7z");
+  if (target.empty()) return;
   note_made_temp_file(state, target);
   platform.pump.pump_pending();
   view.open();
   view.show_unzipped();
-  // A failed join is not reported here: the extraction then fails on the incomplete archive.
-  join_volumes(platform, sources, target);
+  // A volume that cannot be read is not reported here: the extraction then fails on the
+  // incomplete archive. A target that cannot be written is the temporary folder's failure.
+  if (join_volumes(platform, sources, target) == JoinResult::target_unwritable) {
+    state.startup_failure = StartupFailure::temp_unwritable;
+  }
   view.close();
   state.payload_path = target;
 }
 
-bool append_file(platform::Platform& platform, const std::string& source, platform::File& out,
-                 std::vector<char>& buffer) {
+JoinResult append_file(platform::Platform& platform, const std::string& source, platform::File& out,
+                       std::vector<char>& buffer) {
   auto in = platform.files.open(source, platform::Access::read, platform::Share::read_write,
                                 platform::Disposition::open_existing);
-  if (!in) return false;
+  if (!in) return JoinResult::source_unreadable;
   for (;;) {
     const std::int64_t got = in->read(buffer.data(), buffer.size());
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!out.write(buffer.data(), static_cast<std::size_t>(got))) return false;
+    if (got < 0) return JoinResult::source_unreadable;
+    if (got == 0) return JoinResult::joined;
+    if (!out.write(buffer.data(), static_cast<std::size_t>(got))) {
+      return JoinResult::target_unwritable;
+    }
     platform.pump.pump_pending();
   }
 }
@@ -164,18 +181,20 @@ void copy_payload_out(State& state, platform::Platform& platform, UnpackingView&
   // The size test of the format is size - threshold MiB >= -0.0000001 on whole bytes, that is
   // size >= threshold MiB.
   const bool windowed = size >= rule.threshold_mib * k_mib;
+  const std::string target = new_temp_file_name(state, platform, ".7zjev");
+  if (target.empty()) return;
   if (windowed) view.open();
   platform.pump.pump_pending();
   const package::ProgressCallback progress = [&view, windowed](int percent) {
     if (windowed) view.set_percent(percent);
   };
-  const package::ForwardRead read =
-      package::read_section_forward(io_of(platform), package, package::k_payload_start,
-                                    package::k_payload_end, progress, &state.temp_name_counter);
-  if (!read.temp_path.empty()) {
-    note_made_temp_file(state, read.temp_path);
-    state.payload_path = read.temp_path;
-  }
+  note_made_temp_file(state, target);
+  const package::ForwardRead read = package::read_section_to_file(
+      io_of(platform), package, package::k_payload_start, package::k_payload_end, progress, target);
+  state.payload_path = target;
+  // A section that is not there leaves a file the payload check then refuses; a copy that could
+  // not be written says nothing about the package.
+  if (read.write_failed) state.startup_failure = StartupFailure::temp_unwritable;
   if (windowed) view.close();
 }
 
@@ -191,21 +210,24 @@ void resolve_split_volumes(State& state, platform::Platform& platform, Unpacking
   if (!items.empty()) check_volume_list(state, platform, items, dir, view);
 }
 
-bool join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
-                  const std::string& target) {
+JoinResult join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
+                        const std::string& target) {
   auto out = platform.files.open(target, platform::Access::write, platform::Share::read,
                                  platform::Disposition::create_always);
-  if (!out) return false;
+  if (!out) return JoinResult::target_unwritable;
   std::vector<char> buffer(k_join_block);
-  for (const std::string& source : sources)
-    if (!append_file(platform, source, *out, buffer)) return false;
-  return out->flush();
+  for (const std::string& source : sources) {
+    const JoinResult appended = append_file(platform, source, *out, buffer);
+    if (appended != JoinResult::joined) return appended;
+  }
+  return out->flush() ? JoinResult::joined : JoinResult::target_unwritable;
 }
 
 void prepare_payload(State& state, platform::Platform& platform, UnpackingView& view) {
   const PayloadSettings settings = read_payload_settings(state, platform.files);
   const PayloadCopyRule rule = parse_packaging_mode(settings.packaging_mode);
   if (rule.has_copy) copy_payload_out(state, platform, view, rule);
+  if (state.startup_failure != StartupFailure::none) return;
   resolve_split_volumes(state, platform, view, settings);
 }
 

@@ -61,26 +61,31 @@ struct PayloadCopyRule {
 };
 PayloadCopyRule parse_packaging_mode(std::string_view packaging_mode);
 
-// Copies the payload section of the package into a new temporary ".7zjev" file, which becomes
-// payload_path and is recorded as made by this run; opens the view first when the package is
-// at least the threshold in size.
+// Copies the payload section of the package into a new ".7zjev" file of this run's folder in
+// the temporary folder, which becomes payload_path and is recorded as made by this run; opens
+// the view first when the package is at least the threshold in size. A copy that cannot be
+// written sets state.startup_failure to temp_unwritable.
 void copy_payload_out(State& state, platform::Platform& platform, UnpackingView& view,
                       const PayloadCopyRule& rule);
 
 // Checks the split volumes beside the package and sets payload_path (joining a list into a
-// temporary "datas.7z" when needed). A missing volume shows the message "缺少分卷文件:" + its
-// path, title "运行失败" (none in a background install, by switch or configured mode), removes
+// "datas.7z" of this run's folder when needed; a join that cannot be written sets
+// state.startup_failure to temp_unwritable). A missing volume shows the message "缺少分卷文件:" +
+// its path, title "运行失败" (none in a background install, by switch or configured mode), removes
 // what this run made in the temporary folder and ends the process with k_exit_missing_volume.
 void resolve_split_volumes(State& state, platform::Platform& platform, UnpackingView& view,
                            const PayloadSettings& settings);
 
-// Concatenates the files in order into `target` (created or replaced), letting pending
-// messages run between blocks. False when a file cannot be read or the target written; the
-// target then holds what was copied.
-bool join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
-                  const std::string& target);
+enum class JoinResult { joined, source_unreadable, target_unwritable };
 
-// The whole step of the start-up: the payload copy, then the split volumes.
+// Concatenates the files in order into `target` (created or replaced), letting pending
+// messages run between blocks. Stops at the first file that cannot be read or write that
+// fails; the target then holds what was copied.
+JoinResult join_volumes(platform::Platform& platform, const std::vector<std::string>& sources,
+                        const std::string& target);
+
+// The whole step of the start-up: the payload copy, then the split volumes (not after a copy
+// that failed).
 void prepare_payload(State& state, platform::Platform& platform, UnpackingView& view);
 
 }  // namespace jev::config

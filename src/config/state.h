@@ -7,13 +7,28 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace jev::platform {
+class File;
+}  // namespace jev::platform
 
 namespace jev::config {
 
 using Bytes = std::vector<std::uint8_t>;
 using Texts = std::vector<std::string>;
+
+// Why the start-up of install mode stops.
+enum class StartupFailure {
+  none,
+  // A file that carries package sections but names no mode in its tag, a configuration section
+  // missing or not extractable, a package cut short: the package cannot be installed.
+  package_damaged,
+  // Writing into the temporary folder failed (disk full, no permission).
+  temp_unwritable,
+};
 
 // Run modes.
 inline constexpr int k_mode_none = 0;
@@ -67,9 +82,12 @@ struct State {
   // backslash); made_temp_files are payload copies and joined volumes.
   std::string made_config_dir;
   std::vector<std::string> made_temp_files;
-  // The configuration section was there but could not be written out or extracted (damaged,
-  // or not made for this program's key): the package cannot be installed.
-  bool config_unusable = false;
+  // Why the start-up cannot go on; the program then ends with the matching exit code.
+  StartupFailure startup_failure = StartupFailure::none;
+  // This run's own folder in the temporary folder (with its trailing backslash; empty until
+  // something is put there) and the lock that shows other runs it is in use.
+  std::string run_folder;
+  std::shared_ptr<platform::File> run_folder_lock;
 
   // ---- product identity and settings
   std::string product_name;

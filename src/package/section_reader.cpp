@@ -21,21 +21,9 @@ FileHandle create_temp_file(const Io& io, const std::string& path) {
 ForwardRead read_to_temp_file(const Io& io, const std::string& path, std::string_view start,
                               std::string_view end, const ProgressCallback& progress,
                               std::uint32_t& counter, const ScanOptions& options) {
-  ForwardRead result;
   std::string name = new_temp_name(io, io.files.temp_folder(), counter);
-  if (name.empty()) return result;
-  result.temp_path = name + ".7zjev";
-  FileHandle out = create_temp_file(io, result.temp_path);
-  if (!out) return result;
-  auto sink = [&out](const std::uint8_t* data, std::size_t count) {
-    return count == 0 || out->write(data, count);
-  };
-  ScanOutcome outcome = scan_section_forward(io, path, start, end, options, progress, sink);
-  // Cut the placeholder byte (or anything beyond what was copied): an empty section must give
-  // an empty file, not one holding 0x00.
-  bool cut = out->truncate_here();
-  result.complete = outcome == ScanOutcome::complete && cut;
-  return result;
+  if (name.empty()) return ForwardRead{};
+  return read_section_to_file(io, path, start, end, progress, name + ".7zjev", options);
 }
 
 }  // namespace
@@ -64,9 +52,38 @@ ForwardRead read_section_forward(const Io& io, const std::string& path, std::str
   return result;
 }
 
+ForwardRead read_section_to_file(const Io& io, const std::string& path, std::string_view start,
+                                 std::string_view end, const ProgressCallback& progress,
+                                 const std::string& target, const ScanOptions& options) {
+  ForwardRead result;
+  result.temp_path = target;
+  FileHandle out = create_temp_file(io, target);
+  if (!out) {
+    result.write_failed = true;
+    return result;
+  }
+  auto sink = [&out](const std::uint8_t* data, std::size_t count) {
+    return count == 0 || out->write(data, count);
+  };
+  const ScanOutcome outcome = scan_section_forward(io, path, start, end, options, progress, sink);
+  // Cut the placeholder byte (or anything beyond what was copied): an empty section must give
+  // an empty file, not one holding 0x00.
+  const bool cut = out->truncate_here() && out->flush();
+  result.write_failed = outcome == ScanOutcome::sink_failed || !cut;
+  result.complete = outcome == ScanOutcome::complete && !result.write_failed;
+  return result;
+}
+
 Bytes read_section_backward(const Io& io, const std::string& path, std::string_view end,
                             std::string_view start, const ScanOptions& options) {
   return scan_section_backward(io, path, end, start, options).value_or(Bytes{});
+}
+
+bool carries_package_sections(const Io& io, const std::string& path, const ScanOptions& options) {
+  return contains_any_marker(
+      io, path,
+      {k_tag_start, k_tag_end, k_payload_start, k_payload_end, k_config_start, k_config_end},
+      options);
 }
 
 std::string read_package_tag(const Io& io, const std::string& path, const ScanOptions& options) {

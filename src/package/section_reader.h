@@ -22,6 +22,9 @@ struct ForwardRead {
   Bytes content;          // the section content; empty when it went to the temp file
   std::string temp_path;  // the temp file written, empty when none was asked for
   bool complete = false;  // both markers were found (and, with a temp file, it was written)
+  // The temp file could not be created or written (disk full, no permission): what failed is
+  // the temporary folder, not the package.
+  bool write_failed = false;
 };
 
 // Finds the first start marker + 0x01 and the first end marker + 0x01 after it. Markers are
@@ -39,11 +42,23 @@ ForwardRead read_section_forward(const Io& io, const std::string& path, std::str
                                  std::string_view end, const ProgressCallback& progress,
                                  std::uint32_t* temp_name_counter, const ScanOptions& options);
 
+// The same with the content going to the file `target` (created or replaced; it stays on disk
+// in every case, holding what was copied), which becomes the result's temp_path.
+ForwardRead read_section_to_file(const Io& io, const std::string& path, std::string_view start,
+                                 std::string_view end, const ProgressCallback& progress,
+                                 const std::string& target,
+                                 const ScanOptions& options = ScanOptions{k_reader_chunk_size});
+
 // The content of the last section with these markers, found from the end of the file. Callers
 // pass the end marker first. Empty when there is none (an empty section also reads as empty).
 Bytes read_section_backward(const Io& io, const std::string& path, std::string_view end,
                             std::string_view start,
                             const ScanOptions& options = ScanOptions{k_reader_chunk_size});
+
+// True when the file holds a marker of any section of an install package (tag, payload,
+// configuration), complete or not: a package, however damaged, rather than a bare program.
+bool carries_package_sections(const Io& io, const std::string& path,
+                              const ScanOptions& options = ScanOptions{k_lookup_chunk_size});
 
 // The tag section's content ("jev-1", "jev-2", ...); empty when there is none.
 std::string read_package_tag(const Io& io, const std::string& path,

@@ -191,4 +191,27 @@ std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& p
   return std::nullopt;
 }
 
+bool contains_any_marker(const Io& io, const std::string& path,
+                         const std::vector<std::string_view>& markers, const ScanOptions& options) {
+  std::int64_t size = 0;
+  FileHandle file = open_measured(io, path, options.zero_size_retries, size);
+  if (!file || markers.empty()) return false;
+  std::vector<Bytes> needles;
+  std::size_t longest = 0;
+  for (std::string_view marker : markers) {
+    needles.push_back(on_disk(marker));
+    longest = std::max(longest, needles.back().size());
+  }
+  Bytes buf;
+  buf.reserve(static_cast<std::size_t>(std::min(options.chunk_size, size)) + longest);
+  for (std::int64_t chunk_at = 0; chunk_at < size; chunk_at += options.chunk_size) {
+    if (!append_chunk(*file, buf, std::min(options.chunk_size, size - chunk_at))) break;
+    for (const Bytes& needle : needles) {
+      if (find_first(buf, 0, needle)) return true;
+    }
+    keep_tail(buf, longest - 1);
+  }
+  return false;
+}
+
 }  // namespace jev::package

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/file_handle.h"
 
@@ -61,5 +62,10 @@ std::optional<SectionSpan> locate_section_backward(const Io& io, const std::stri
 // Offset of the first `marker` + 0x01 in the file; nullopt when there is none.
 std::optional<std::int64_t> find_first_marker(const Io& io, const std::string& path,
                                               std::string_view marker, const ScanOptions& options);
+
+// True when any of `markers` + 0x01 occurs in the file; the scan stops at the first chunk that
+// holds one. False when the file cannot be opened.
+bool contains_any_marker(const Io& io, const std::string& path,
+                         const std::vector<std::string_view>& markers, const ScanOptions& options);
 
 }  // namespace jev::package

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/main_form.h"
+#include "ui/plugin_texts.h"
 #include "ui/ui_names.h"
 
 namespace jev::ui {
@@ -184,6 +185,9 @@ void MainForm::exit_uninstaller(int exit_code) {
   if (is_plain_folder_name(state_.product_name)) {
     delete_directory_tree(files, temp + state_.product_name);
   }
+  // The plug-in folder, made at start-up, goes when nothing is in it (a loaded plug-in stays).
+  const std::string plugins = temp + std::string(k_plugin_folder_name);
+  if (is_empty_directory(files, plugins)) files.remove_directory(plugins);
   terminate_process(system, exit_code);
 }
 

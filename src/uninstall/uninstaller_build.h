@@ -2,9 +2,8 @@
 //   uninst.exe  the launcher, written byte for byte from the program's resource UNINST_DAT/100;
 //   uninst.dat  0x7B, this program's image (its file up to the tag section), then the sections
 //               uninst_dat (plug-in and variable files), uninst_ini (the uninstall settings as
-//               INI text plus the recorded files and registry lines) and skin, and last the
-//               tag "jev-2", which starts the image in uninstall mode.
-// The settings are also left as the working uninst.ini in the plug-in folder.
+//               INI text plus the recorded files, folders and registry lines) and skin, and
+//               last the tag "jev-2", which starts the image in uninstall mode.
 #pragma once
 
 #include <string>
@@ -37,12 +36,15 @@ std::string shortcut_files_value(const config::ShortcutRecord& record);
 std::string uninstall_path_list(const config::State& state);
 
 // The uninstaller step of the install (only when an uninstaller is configured). Shows the
-// status line, writes the working uninst.ini, uninst.dat, the Publisher value of the uninstall
-// key, the uninstaller icon, uninst.exe (empty when the resource is missing) and appends the
-// three uninstaller files to extracted_files_log. True when uninst.dat is complete. A program
-// file without tag section, an uninst.dat or uninst.exe that cannot be written, or a section
-// that cannot be appended (append_section gives up after 100 tries 300 ms apart, 30 s) fail:
-// state.uninstaller_failed_file then names the file and no uninst.dat is left.
+// status line, writes the working uninst.ini and the uninstaller icon into the plug-in folder
+// (both gone again when the step ends), then uninst.dat and uninst.exe (empty when the resource
+// is missing) under temporary names in the install directory, and puts both in place together
+// once complete; appends the three uninstaller files to extracted_files_log. When the directory
+// holds an uninst.dat of the same product (an upgrade), the new one also carries what that
+// one recorded. True when both files are in place. A program file without tag section, a file
+// that cannot be written or replaced, or a section that cannot be appended (append_section
+// gives up after 100 tries 300 ms apart, 30 s) fail: state.uninstaller_failed_file then names
+// uninst.dat or uninst.exe, and both are as they were before the step.
 bool build_uninstaller(UninstallContext& context);
 
 }  // namespace jev::uninstall

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The uninstaller launcher uninst.exe of the win64 build under Wine, once per locale, without the
 # rest of the uninstaller: a stand-in (programs/uninstaller_stub) stored as uninst.dat (0x7B +
-# its image) beside the launcher in C:\Program Files\App plays the uninstaller. Checked: the
-# copy's parameter text and arguments (a switch and an argument with a blank passed on as
-# written), the link the launcher hands over and the stand-in's report through the real Windows
-# backend, the launcher ending with the reported code (or, without a report, the uninstaller's
-# own), uninst.exe deletable once the launcher has gone, uninst.ico equal to the program's icon,
-# leftovers of an earlier run cleared; and with uninst.dat missing the message box (text, empty
-# title, error icon; read back from the window and screenshot), exit code 7 and nothing copied.
+# its image + the uninstall tag section) beside the launcher in C:\Program Files\App plays the
+# uninstaller. Checked: the copy's parameter text and arguments (a switch and an argument with a
+# blank passed on as written), the link the launcher hands over and the stand-in's report
+# through the real Windows backend, the launcher ending with the reported code (or, without a
+# report, the uninstaller's own), uninst.exe deletable once the launcher has gone, uninst.ico
+# equal to the program's icon, a numbered work folder of its own, numbered folders of earlier
+# runs that no run holds removed (the fixed folder of older launchers left alone); and with
+# uninst.dat missing the message box (text, empty title, error icon; read back from the window
+# and screenshot), exit code 7 and nothing copied. Before that: the launcher's image holds no
+# section marker followed by 0x01.
 # Screenshots go to build/e2e-shots/uninstall_launcher/.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -15,6 +18,13 @@ wine_require xvfb
 
 launcher=$JEV_WIN64_BUILD/src/platform/win32/launcher/uninst.exe
 [ -f "$launcher" ] || wine_fail "$launcher not built (cmake --build build/win64 --target uninst)"
+# The launcher is part of setup.exe's image: a marker followed by 0x01 in it would be read as a
+# section of every package (the tag's start marker ends the image).
+for image in "$launcher" "$JEV_WIN64_BUILD/src/app/setup.exe"; do
+  if LC_ALL=C grep -qaP 'JEV-mark=[^\x00\x01]{1,12}\x01' "$image"; then
+    wine_fail "$image holds a section marker followed by 0x01"
+  fi
+done
 stub=$(wine_program uninstaller_stub)
 shots=$JEV_ROOT/build/e2e-shots/uninstall_launcher
 mkdir -p "$shots"
@@ -30,21 +40,26 @@ install_fake_app() {
   app=$(wine_path "$app_win")
   mkdir -p "$app"
   cp "$launcher" "$app/uninst.exe"
-  { printf '\x7b'; cat "$stub"; } >"$app/uninst.dat"
+  # The tag section: 0x00, JEV-mark=配置包A (GBK), 0x01, jev-2, JEV-mark=配置包B, 0x01.
+  { printf '\x7b'; cat "$stub"; printf '\x00JEV-mark=\xc5\xe4\xd6\xc3\xb0\xfcA\x01jev-2'
+    printf 'JEV-mark=\xc5\xe4\xd6\xc3\xb0\xfcB\x01'; } >"$app/uninst.dat"
   rm -f "$app/stub_record.txt" "$app/seen_uninst.ico"
 }
 
 check_reported_run() {
   local locale=$1
   install_fake_app
-  # Leftovers of an earlier run in the work folder.
-  local work
-  work=$(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -path '*/Temp' | head -1)
-  [ -n "$work" ] || wine_fail "no temporary folder in the prefix"
-  work=$work/Uninstall/jevsetup
-  mkdir -p "$work/old/deeper"
-  echo stale >"$work/old/deeper/stale.txt"
-  echo stale >"$work/stale.txt"
+  # Leftovers of an earlier run: a numbered folder whose lock no run holds. The fixed folder
+  # of older launchers (no lock: one of them may be using it) stays as it is.
+  local uninstall
+  uninstall=$(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -path '*/Temp' | head -1)
+  [ -n "$uninstall" ] || wine_fail "no temporary folder in the prefix"
+  uninstall=$uninstall/Uninstall
+  mkdir -p "$uninstall/jevsetup/old/deeper" "$uninstall/jevsetup.1"
+  echo stale >"$uninstall/jevsetup/old/deeper/stale.txt"
+  echo stale >"$uninstall/jevsetup/stale.txt"
+  echo stale >"$uninstall/jevsetup.1/uninst.lock"
+  echo stale >"$uninstall/jevsetup.1/stale.txt"
 
   wine_run -l "$locale" -t 60 "$app_win\\uninst.exe" /hp "two words" report=5 exit=9
   [ "$WINE_EXIT" = 5 ] || wine_fail "$locale: launcher ended with $WINE_EXIT, not the reported 5"
@@ -52,7 +67,7 @@ check_reported_run() {
   local w
   w=$(value arg2)
   [ "$(value arg1)" = "$app_win" ] || wine_fail "$locale: argument 1 is '$(value arg1)'"
-  [[ "$w" == 'C:\'*'\Temp\Uninstall\jevsetup' ]] || wine_fail "$locale: argument 2 is '$w'"
+  [[ "$w" =~ ^'C:\'.*'\Temp\Uninstall\jevsetup.'[0-9]+$ ]] || wine_fail "$locale: argument 2 is '$w'"
   [ "$(value arg3)" = "$uninstall_word" ] || wine_fail "$locale: argument 3 is '$(value arg3)'"
   [ "$(value arg4)" = /hp ] || wine_fail "$locale: argument 4 is '$(value arg4)'"
   [ "$(value arg5)" = "two words" ] || wine_fail "$locale: argument 5 is '$(value arg5)'"
@@ -72,7 +87,13 @@ check_reported_run() {
     wine_fail "$locale: current folder '$(value cwd)' is not the temporary folder"
   cmp -s "$app/seen_uninst.ico" "$JEV_ROOT/src/app/setup.ico" ||
     wine_fail "$locale: uninst.ico is not the program's icon (starts $(od -An -tx1 -N6 "$app/seen_uninst.ico" 2>&1))"
-  [ ! -e "$work/stale.txt" ] && [ ! -e "$work/old" ] || wine_fail "$locale: leftovers stayed in W"
+  [ ! -e "$uninstall/jevsetup.1/stale.txt" ] ||
+    wine_fail "$locale: leftovers of an earlier run stayed: $(ls -AR "$uninstall")"
+  [ -f "$uninstall/jevsetup/old/deeper/stale.txt" ] && [ -f "$uninstall/jevsetup/stale.txt" ] ||
+    wine_fail "$locale: the fixed folder of older launchers was touched"
+  rm -rf "$uninstall/jevsetup"
+  local work
+  work=$(wine_path "$w")
   # The running copy cannot delete its own file (Wine refuses as Windows does): it and W go when
   # the system next starts, which `wineboot -r` plays here.
   [ "$(value own_removal)" = 1 ] && [ "$(value dir_removal)" = 1 ] ||

@@ -158,13 +158,16 @@ temp_after=$(kit_temp_entries)
 [ "$temp_before" = "$temp_after" ] || wine_fail "[wizard] temporary folder changed"
 echo "ok: [wizard] uninstall by clicks, completion page, exit 0 (screenshots: $shots)"
 
-# uninst.dat deleted by hand: the launcher's message, exit 7, nothing removed.
+# uninst.dat deleted by hand: the launcher's message (none under the background switch), exit 7,
+# nothing removed.
 wine_new_prefix uninstall-nodata
 _wine_start_xvfb
 install "$locale"
 rm "$target/uninst.dat"
+wine_run -x -l "$locale" -t 60 "$target/uninst.exe" -hp
+[ "$WINE_EXIT" = 7 ] || wine_fail "[no data, -hp] exit code $WINE_EXIT, expected 7 without a message"
 (
-  wine_run -x -l "$locale" -t 60 "$target/uninst.exe" -hp
+  wine_run -x -l "$locale" -t 60 "$target/uninst.exe"
   echo "$WINE_EXIT" >"$work/exit"
 ) &
 job=$!

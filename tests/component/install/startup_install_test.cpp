@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/app_texts.h"
 #include "app/program.h"
 #include "common/exit_codes.h"
 #include "config/config_texts.h"
@@ -17,6 +18,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/ui_fake_windows.h"
 #include "ui/ui_names.h"
+#include "uninstall/uninstall_wizard_texts.h"
 #include "unit/install/recording_library.h"
 
 namespace jev::app {
@@ -41,6 +43,7 @@ class ConfigLibrary : public install::testing::RecordingLibrary {
         command_line.substr(start, command_line.find('"', start) - start);
     files_.write_text(destination + "data.ini", config_broken ? "[half" : data_ini);
     if (config_broken) return {2, "", archive::ErrorKind::wrong_password, "wrong password", {}, {}};
+    if (config_unwritable) return {2, "", archive::ErrorKind::write_error, "disk full", {}, {}};
     return {};
   }
   install::LibraryResult check_archive(const std::string& archive,
@@ -51,6 +54,7 @@ class ConfigLibrary : public install::testing::RecordingLibrary {
 
   std::string data_ini;
   bool config_broken = false;
+  bool config_unwritable = false;  // the configuration's files cannot be written
   int config_extractions = 0;
   std::function<void()> on_check;
 
@@ -77,18 +81,21 @@ class StartupInstallTest : public ::testing::Test {
   void configure(const std::string& mode, const std::string& more = "") {
     fake.files.write_text("C:\\pkg\\data.ini", ini_text(mode, more));
   }
+  // The bytes of a package: image, tag, payload (`payload` after the 7z signature) and
+  // configuration section.
+  static std::string package_bytes(const std::string& payload = "payload") {
+    return "MZ-image" + package::frame_section(package::k_tag_start, package::k_tag_end, "jev-1") +
+           package::frame_section(package::k_payload_start, package::k_payload_end,
+                                  "7z\xBC\xAF\x27\x1C\x00\x04" + payload) +
+           package::frame_section(package::k_config_start, package::k_config_end,
+                                  "7\x0A\xBC\xAF\x27\x1C\x00\x04config");
+  }
   // A package (tag, payload, configuration section) whose configuration archive the library
   // "extracts" as this data.ini.
   void make_package(const std::string& mode, const std::string& more = "",
                     const std::string& main_first = "") {
     library.data_ini = ini_text(mode, more, main_first);
-    fake.files.write_text(
-        "C:\\pkg\\setup.exe",
-        "MZ-image" + package::frame_section(package::k_tag_start, package::k_tag_end, "jev-1") +
-            package::frame_section(package::k_payload_start, package::k_payload_end,
-                                   "7z\xBC\xAF\x27\x1C\x00\x04payload") +
-            package::frame_section(package::k_config_start, package::k_config_end,
-                                   "7\x0A\xBC\xAF\x27\x1C\x00\x04config"));
+    fake.files.write_text("C:\\pkg\\setup.exe", package_bytes());
   }
   // What the temporary folder holds, less the plug-in folder: the plug-in host makes that one
   // in every install run and keeps it for the modules it loads.
@@ -299,6 +306,158 @@ TEST_F(StartupInstallTest, NoWayOutLeavesAnythingOfThisRunInTheTemporaryFolder) 
       EXPECT_EQ(exit_code, common::k_exit_cancelled);
     }
     EXPECT_EQ(temp_entries(), before);
+  }
+}
+
+// A package damaged or cut anywhere ends with 4 at once, without a window to answer and
+// without anything written, whether the configuration can still be read or not; a message
+// says so unless this is a background install. Before, a damaged tag left a bare window that
+// never ended (a hang in a background install), and a package without its configuration ran
+// with an empty one.
+TEST_F(StartupInstallTest, DamagedOrIncompletePackagesEndWithFourAtOnce) {
+  const std::string whole = package_bytes();
+  const auto at = [&whole](std::string_view marker, bool last = false) {
+    const std::string on_disk = std::string(marker) + '\x01';
+    return last ? whole.rfind(on_disk) : whole.find(on_disk);
+  };
+  const auto flipped = [&whole](std::size_t position) {
+    std::string copy = whole;
+    copy[position] = static_cast<char>(copy[position] ^ 0x10);
+    return copy;
+  };
+  const std::size_t tag_text = at(package::k_tag_start) + package::k_tag_start.size() + 1;
+  const std::string background_mode =
+      std::string(install::k_key_install_mode) + "=" + install::k_mode_background + "\r\n";
+  const std::string own_switch = std::string("[") + install::k_section_switches + "]\r\nhp=/S\r\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string arguments;
+    std::string main_first;  // keys at the top of data.ini's main section
+    std::string more;        // appended to data.ini
+    bool message;
+  };
+  std::vector<Case> cases;
+  const std::pair<const char*, std::string> damaged[] = {
+      {"flipped tag byte", flipped(tag_text + 2)},
+      {"flipped tag marker byte", flipped(at(package::k_tag_end) + 4)},
+      {"cut after the tag", whole.substr(0, at(package::k_payload_start) - 1)},
+      {"cut in the payload", whole.substr(0, at(package::k_payload_start) + 24)},
+      {"damaged configuration marker", flipped(at(package::k_config_end, true) + 3)},
+      {"no configuration section", whole.substr(0, at(package::k_config_start, true) - 1)},
+  };
+  for (const auto& [what, file] : damaged) {
+    cases.push_back({what, file, "", "", "", true});
+    cases.push_back({what, file, "-hp", "", "", false});
+  }
+  // The tag is damaged but the configuration still reads: its own switch and mode decide.
+  const std::string bad_tag = flipped(tag_text + 2);
+  cases.push_back({"damaged tag, configured switch", bad_tag, "/S", "", own_switch, false});
+  cases.push_back(
+      {"damaged tag, default switch not configured", bad_tag, "-hp", "", own_switch, true});
+  cases.push_back(
+      {"damaged tag, configured background mode", bad_tag, "", background_mode, "", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " [" + c.arguments + "]");
+    exit_code.reset();
+    fake.interaction.message_boxes.clear();
+    library.checked.clear();
+    library.command_lines.clear();
+    library.data_ini = ini_text(install::k_mode_normal, c.more, c.main_first);
+    const std::vector<std::string> before = temp_entries();
+    fake.files.write_text("C:\\pkg\\setup.exe", c.file);
+    start(c.arguments);
+    EXPECT_EQ(exit_code, common::k_exit_package_damaged);
+    ASSERT_EQ(fake.interaction.message_boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(fake.interaction.message_boxes[0].text, install::k_text_package_damaged);
+    }
+    EXPECT_FALSE(windows.windows.back()->visible);
+    EXPECT_TRUE(library.checked.empty());
+    EXPECT_TRUE(library.command_lines.empty());
+    EXPECT_EQ(temp_entries(), before);
+    EXPECT_FALSE(fake.files.exists("C:\\Target"));
+  }
+}
+
+// A temporary folder that is full or too small for the configuration, the payload copy or the
+// joined volumes is a failed install (2) with a message that names the folder, not a damaged
+// package that the user would download again; nothing of the run stays there.
+TEST_F(StartupInstallTest, TemporaryFolderThatCannotBeWrittenEndsWithTwo) {
+  const std::string copy_mode = std::string(config::k_key_packaging_mode) + "=7z-0\r\n";
+  const std::string joined = std::string(config::k_key_volume_count) + "=2\r\n" +
+                             config::k_key_volume_names.data() + std::string("=a.bin+b.bin\r\n");
+  fake.files.write_text("C:\\pkg\\a.bin", std::string(4096, 'a'));
+  fake.files.write_text("C:\\pkg\\b.bin", std::string(4096, 'b'));
+  struct Case {
+    const char* what;
+    std::string main_first;
+    std::optional<std::uint64_t> limit;  // bytes the disk takes
+    bool extraction_fails;               // the configuration's files cannot be written
+  };
+  const Case cases[] = {
+      {"configuration archive", "", 0, false},
+      {"configuration files", "", std::nullopt, true},
+      {"payload copy", copy_mode, 200, false},
+      {"joined volumes", joined, 200, false},
+  };
+  std::string folder = fake.files.temp_folder();
+  folder.pop_back();
+  const std::string text =
+      std::string(k_text_temp_unwritable) + folder + k_text_temp_unwritable_reason;
+  for (const Case& c : cases) {
+    for (const char* arguments : {"", "-hp"}) {
+      SCOPED_TRACE(std::string(c.what) + " [" + arguments + "]");
+      exit_code.reset();
+      fake.interaction.message_boxes.clear();
+      library.checked.clear();
+      library.config_unwritable = c.extraction_fails;
+      const std::vector<std::string> before = temp_entries();
+      library.data_ini = ini_text(install::k_mode_normal, "", c.main_first);
+      fake.files.write_text("C:\\pkg\\setup.exe", package_bytes(std::string(4096, 'p')));
+      fake.files.set_write_limit(c.limit);
+      start(arguments);
+      fake.files.set_write_limit(std::nullopt);
+      EXPECT_EQ(exit_code, common::k_exit_install_failed);
+      const bool background = std::string(arguments) == "-hp";
+      ASSERT_EQ(fake.interaction.message_boxes.size(), background ? 0u : 1u);
+      if (!background) {
+        EXPECT_EQ(fake.interaction.message_boxes[0].text, text);
+      }
+      EXPECT_TRUE(library.checked.empty());
+      EXPECT_EQ(temp_entries(), before);
+    }
+  }
+  library.config_unwritable = false;
+}
+
+// The image that the uninstaller launcher starts from a cut or damaged uninst.dat has no mode:
+// it tells the launcher 7 at once (the launcher waits for it) instead of showing a bare window.
+TEST_F(StartupInstallTest, ImageStartedByTheLauncherWithoutAModeReportsSevenAtOnce) {
+  fake.system.linked_to_launcher = true;
+  const std::string image = "{MZ-image of uninst.dat";
+  const std::pair<const char*, std::string> files[] = {
+      {"cut after the image", image},
+      {"damaged tag",
+       image + package::frame_section(package::k_tag_start, package::k_tag_end, "jev-\x32\x32")},
+  };
+  for (const auto& [what, file] : files) {
+    for (const char* arguments : {"C:\\App C:\\Temp\\w", "C:\\App C:\\Temp\\w -hp"}) {
+      SCOPED_TRACE(std::string(what) + " [" + arguments + "]");
+      exit_code.reset();
+      fake.system.reported_code.reset();
+      fake.interaction.message_boxes.clear();
+      fake.files.write_text("C:\\pkg\\setup.exe", file);
+      start(arguments);
+      EXPECT_EQ(exit_code, common::k_exit_uninstall_data_missing);
+      EXPECT_EQ(fake.system.reported_code, common::k_exit_uninstall_data_missing);
+      const bool background = std::string(arguments).find("-hp") != std::string::npos;
+      ASSERT_EQ(fake.interaction.message_boxes.size(), background ? 0u : 1u);
+      if (!background) {
+        EXPECT_EQ(fake.interaction.message_boxes[0].text, uninstall::k_text_data_missing);
+      }
+      EXPECT_FALSE(windows.windows.back()->visible);
+    }
   }
 }
 

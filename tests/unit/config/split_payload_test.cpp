@@ -5,6 +5,7 @@
 
 #include "common/exit_codes.h"
 #include "config/config_texts.h"
+#include "config/startup.h"
 #include "package/markers.h"
 #include "unit/config/config_fixture.h"
 
@@ -278,6 +279,75 @@ TEST_F(PayloadCopy, WithoutConfigurationNothingIsReadFromTheCurrentDirectory) {
   EXPECT_EQ(state.payload_path, state.own_path);
   EXPECT_TRUE(view.calls.empty());
   EXPECT_TRUE(fake.interaction.message_boxes.empty());
+}
+
+// A machine of its own per case: the package in C:\pkg, the configuration in C:\cfg.
+struct Machine {
+  Machine() {
+    fake.facts.own_path = "C:\\pkg\\setup.exe";
+    fake.apply_facts();
+    fake.files.make_directories("C:\\cfg");
+    fake.files.make_directories("C:\\pkg");
+    state.config_dir = "C:\\cfg\\";
+    state.own_path = "C:\\pkg\\setup.exe";
+    state.run_dir = "C:\\pkg";
+  }
+  platform::fake::FakePlatform fake;
+  platform::Platform platform = fake.platform();
+  State state;
+};
+
+// A temporary folder that is full (or too small) fails the copy and the join that write into
+// it: the start-up is told that the temporary folder, not the package, is at fault, and the
+// clean-up leaves nothing of the run there.
+TEST(TemporaryWrites, FailuresAreTheTemporaryFoldersAndLeaveNothing) {
+  struct Case {
+    const char* what;
+    std::string mode;     // 安装包封装模式
+    std::string volumes;  // 压缩分卷文件名
+    std::optional<std::uint64_t> limit;
+    StartupFailure failure;
+  };
+  const Case cases[] = {
+      {"copy, room to spare", "7z-0", "", std::nullopt, StartupFailure::none},
+      {"copy, full disk", "7z-0", "", 0, StartupFailure::temp_unwritable},
+      {"copy, room for part of it", "7z-0", "", 5, StartupFailure::temp_unwritable},
+      {"join, room to spare", "", "a.bin+b.bin", std::nullopt, StartupFailure::none},
+      {"join, full disk", "", "a.bin+b.bin", 0, StartupFailure::temp_unwritable},
+      {"join, room for the first volume only", "", "a.bin+b.bin", 3,
+       StartupFailure::temp_unwritable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    State& state = machine.state;
+    platform::fake::FakeFileSystem& files = machine.fake.files;
+    const std::string package = std::string("MZ-image") + '\0' +
+                                std::string(package::k_payload_start) + '\x01' + "7z-payload" +
+                                std::string(package::k_payload_end) + '\x01';
+    ASSERT_TRUE(files.write_text(state.own_path, package));
+    ASSERT_TRUE(files.write_text("C:\\pkg\\a.bin", "AAA"));
+    ASSERT_TRUE(files.write_text("C:\\pkg\\b.bin", "BBBB"));
+    ASSERT_TRUE(files.write_text(
+        state.config_dir + "data.ini",
+        testing::ini_section(k_main_section,
+                             {{std::string(k_key_packaging_mode), c.mode},
+                              {std::string(k_key_volume_count), c.volumes.empty() ? "0" : "2"},
+                              {std::string(k_key_volume_names), c.volumes}})));
+    files.set_write_limit(c.limit);
+    testing::RecordingView view;
+    prepare_payload(state, machine.platform, view);
+    files.set_write_limit(std::nullopt);
+    EXPECT_EQ(state.startup_failure, c.failure);
+    ASSERT_FALSE(state.run_folder.empty());
+    EXPECT_EQ(state.payload_path.rfind(state.run_folder, 0), 0u) << state.payload_path;
+    if (c.failure == StartupFailure::none) {
+      EXPECT_EQ(files.read_text(state.payload_path), c.volumes.empty() ? "7z-payload" : "AAABBBB");
+    }
+    cleanup_temp_files(state, package::io_of(machine.platform), true);
+    EXPECT_TRUE(files.list_directory(files.temp_folder()).empty());
+    EXPECT_EQ(files.read_text("C:\\pkg\\a.bin"), "AAA");  // the volumes are the user's
+  }
 }
 
 }  // namespace

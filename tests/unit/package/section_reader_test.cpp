@@ -31,6 +31,26 @@ TEST(SectionReaders, FindEverySectionWhateverTheChunkBorders) {
   }
 }
 
+// Any one marker of a package section, wherever the chunk borders fall, makes the file a
+// package; the image's own zero-terminated copies of the markers never do.
+TEST(SectionReaders, PackageSectionsAreTellableFromABareProgram) {
+  const std::string image = fake_image(13);
+  const std::string payload_start = std::string(k_payload_start) + '\x01';
+  const std::string config_end = std::string(k_config_end) + '\x01';
+  MemoryEnv env;
+  env.files.put("C:\\bare.exe", image);
+  env.files.put("C:\\cut.exe", image + '\0' + payload_start + "7z half");
+  env.files.put("C:\\tail.exe", image + "lost front" + config_end);
+  for (std::int64_t chunk = 1; chunk <= 80; ++chunk) {
+    SCOPED_TRACE("chunk size " + std::to_string(chunk));
+    const ScanOptions options{chunk};
+    EXPECT_FALSE(carries_package_sections(env.io, "C:\\bare.exe", options));
+    EXPECT_TRUE(carries_package_sections(env.io, "C:\\cut.exe", options));
+    EXPECT_TRUE(carries_package_sections(env.io, "C:\\tail.exe", options));
+  }
+  EXPECT_FALSE(carries_package_sections(env.io, "C:\\missing.exe"));
+}
+
 TEST(SectionReaders, LocateGivesMarkerAndContentOffsets) {
   const std::string image = fake_image(7);
   MemoryEnv env;

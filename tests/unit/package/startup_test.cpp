@@ -39,7 +39,7 @@ struct StartupEnv : MemoryEnv {
     files.put(directory + "data.ini", "[x]");
     files.create_directory(directory + "sub");
     files.put(directory + "sub\\skin.bmp", "BM");
-    return true;
+    return ConfigExtraction::extracted;
   };
   StartupEnv() {
     system.resources["KEY/250"] = {1, 2, 3};
@@ -60,18 +60,10 @@ TEST(Startup, RunModeFromTagOrTestArgument) {
   };
   const std::string image = fake_image(10);
   const Case cases[] = {
-      {"install tag",
-       image + frame_section(package::k_tag_start, package::k_tag_end, "jev-1"),
-       {},
-       k_mode_install},
       {"uninstall tag",
        image + frame_section(package::k_tag_start, package::k_tag_end, "jev-2"),
        {"C:\\App", "C:\\Work"},
        k_mode_uninstall},
-      {"other tag",
-       image + frame_section(package::k_tag_start, package::k_tag_end, "jev-3"),
-       {},
-       k_mode_none},
       {"no tag", image, {}, k_mode_none},
       {"test argument, no overlay", image, {"test"}, k_mode_install},
       {"test argument must be exact", image, {"Test"}, k_mode_none},
@@ -81,8 +73,56 @@ TEST(Startup, RunModeFromTagOrTestArgument) {
     StartupEnv env;
     env.files.put(k_exe, c.file);
     EXPECT_EQ(env.run(c.args), c.mode) << c.name;
+    EXPECT_EQ(env.state.startup_failure, StartupFailure::none) << c.name;
     EXPECT_TRUE(env.extractions.empty()) << c.name;
   }
+}
+
+// A package damaged anywhere from its tag to its end is refused before anything is extracted
+// or written; what a cut or a flipped byte leaves decides only the run mode it is refused in.
+TEST(Startup, DamagedOrIncompletePackagesAreRefused) {
+  const std::string image = fake_image(10);
+  const std::string whole = make_package(image, "jev-1", "payload-bytes", k_stored_config);
+  const std::size_t tag_at = whole.find(std::string(package::k_tag_start) + '\x01');
+  const std::size_t payload_at = whole.find(std::string(package::k_payload_start) + '\x01');
+  const std::size_t config_at = whole.rfind(std::string(package::k_config_start) + '\x01');
+  const std::size_t config_end_at = whole.rfind(std::string(package::k_config_end) + '\x01');
+  const auto flipped = [&whole](std::size_t at) {
+    std::string copy = whole;
+    copy[at] = static_cast<char>(copy[at] ^ 0x04);
+    return copy;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    int mode;
+  };
+  const std::size_t tag_text = tag_at + package::k_tag_start.size() + 1;
+  const Case cases[] = {
+      {"tag text flipped", flipped(tag_text + 1), k_mode_none},
+      {"tag start marker flipped", flipped(tag_at + 3), k_mode_none},
+      {"tag end marker flipped", flipped(tag_text + 5 + 2), k_mode_none},
+      {"byte behind the tag's end marker flipped",
+       flipped(tag_text + 5 + package::k_tag_end.size()), k_mode_none},
+      {"cut after the tag", whole.substr(0, payload_at - 1), k_mode_install},
+      {"cut in the payload", whole.substr(0, payload_at + 25), k_mode_install},
+      {"cut in the configuration", whole.substr(0, config_end_at - 3), k_mode_install},
+      {"configuration start marker flipped", flipped(config_at + 2), k_mode_install},
+      {"configuration end marker flipped", flipped(config_end_at + 4), k_mode_install},
+      {"no configuration section", whole.substr(0, config_at - 1), k_mode_install},
+  };
+  for (const Case& c : cases) {
+    StartupEnv env;
+    env.files.put(k_exe, c.file);
+    EXPECT_EQ(env.run({}), c.mode) << c.name;
+    EXPECT_EQ(env.state.startup_failure, StartupFailure::package_damaged) << c.name;
+    EXPECT_TRUE(env.extractions.empty()) << c.name;
+    EXPECT_EQ(env.state.config_dir, "") << c.name;  // nothing reads an empty configuration
+  }
+  StartupEnv intact;
+  intact.files.put(k_exe, whole);
+  EXPECT_EQ(intact.run({}), k_mode_install);
+  EXPECT_EQ(intact.state.startup_failure, StartupFailure::none);
 }
 
 TEST(Startup, TestRunWithoutOverlayUsesTheRunDirectoryAndKeepsIt) {
@@ -104,17 +144,18 @@ TEST(Startup, ConfigurationSectionIsRepairedAndExtractedWithTheKeyPassword) {
     StartupEnv env;
     env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
     ASSERT_EQ(env.run(args), k_mode_install);
-    EXPECT_EQ(env.state.config_dir, "C:\\Temp\\1000.tmp\\");
-    EXPECT_EQ(env.state.config_ini_path, "C:\\Temp\\1000.tmp\\data.ini");
+    EXPECT_EQ(env.state.config_dir, "C:\\Temp\\jevsetup-1000\\1001.tmp\\");
+    EXPECT_EQ(env.state.config_ini_path, "C:\\Temp\\jevsetup-1000\\1001.tmp\\data.ini");
     EXPECT_EQ(env.state.payload_path, k_exe);
     EXPECT_EQ(env.state.config_password, "5289df737df57326fcdd22597afb1fac");
     ASSERT_EQ(env.extractions.size(), 1u);
     const Extraction& x = env.extractions[0];
-    EXPECT_EQ(x.archive, "C:\\Temp\\1000.tmp\\data.7z");
-    EXPECT_EQ(x.directory, "C:\\Temp\\1000.tmp\\");
+    EXPECT_EQ(x.archive, "C:\\Temp\\jevsetup-1000\\1001.tmp\\data.7z");
+    EXPECT_EQ(x.directory, "C:\\Temp\\jevsetup-1000\\1001.tmp\\");
     EXPECT_EQ(x.password, env.state.config_password);
     EXPECT_EQ(x.archive_bytes, std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + "config");
-    EXPECT_TRUE(env.files.is_directory("C:\\Temp\\1000.tmp"));
+    EXPECT_TRUE(env.files.is_directory("C:\\Temp\\jevsetup-1000\\1001.tmp"));
+    EXPECT_TRUE(env.files.exists("C:\\Temp\\jevsetup-1000.lock"));
   }
 }
 
@@ -183,20 +224,25 @@ TEST(Startup, CleanupRemovesTheConfigurationTreeAndTheRecordedPayloadCopy) {
   StartupEnv env;
   env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
   ASSERT_EQ(env.run({}), k_mode_install);
-  EXPECT_EQ(env.state.made_config_dir, "C:\\Temp\\1000.tmp\\");
-  env.files.put("C:\\Temp\\beef.tmp.7zjev", "copy");
-  note_made_temp_file(env.state, "C:\\Temp\\beef.tmp.7zjev");
-  env.state.payload_path = "C:\\Temp\\beef.tmp.7zjev";
+  const std::string dir = "C:\\Temp\\jevsetup-1000\\1001.tmp";
+  EXPECT_EQ(env.state.made_config_dir, dir + "\\");
+  const std::string copy = "C:\\Temp\\jevsetup-1000\\beef.tmp.7zjev";
+  env.files.put(copy, "copy");
+  note_made_temp_file(env.state, copy);
+  env.state.payload_path = copy;
 
   cleanup_temp_files(env.state, env.io, false);
-  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp"));
-  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp\\sub\\skin.bmp"));
-  EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp\\data.7z"));
-  EXPECT_TRUE(env.files.exists("C:\\Temp\\beef.tmp.7zjev"));
+  EXPECT_FALSE(env.files.exists(dir));
+  EXPECT_FALSE(env.files.exists(dir + "\\sub\\skin.bmp"));
+  EXPECT_FALSE(env.files.exists(dir + "\\data.7z"));
+  EXPECT_TRUE(env.files.exists(copy));
+  EXPECT_TRUE(env.files.exists("C:\\Temp\\jevsetup-1000.lock"));  // the copy is still in use
 
   cleanup_temp_files(env.state, env.io, true);
-  EXPECT_FALSE(env.files.exists("C:\\Temp\\beef.tmp.7zjev"));
+  EXPECT_FALSE(env.files.exists(copy));
   EXPECT_TRUE(env.state.made_temp_files.empty());
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\jevsetup-1000"));
+  EXPECT_FALSE(env.files.exists("C:\\Temp\\jevsetup-1000.lock"));
   EXPECT_TRUE(env.files.exists(k_exe));
 }
 
@@ -248,20 +294,36 @@ TEST(Startup, CleanupRemovesReadOnlyExtractedFiles) {
   EXPECT_FALSE(fake.files.exists(fake.files.temp_folder() + "1.tmp"));
 }
 
-TEST(Startup, DamagedConfigurationIsMarkedUnusableAndItsDirectoryStillCleanedUp) {
-  for (const char* tail : {"", "ok"}) {
+// A configuration that cannot be extracted is the package's fault, one that cannot be written
+// the temporary folder's; either way nothing reads what was half extracted, and its directory
+// and the run's folder still go.
+TEST(Startup, UnusableConfigurationIsRefusedAndItsDirectoryStillCleanedUp) {
+  struct Case {
+    ConfigExtraction extraction;
+    int failing_writes;  // of data.7z
+    StartupFailure failure;
+  };
+  const Case cases[] = {
+      {ConfigExtraction::extracted, 0, StartupFailure::none},
+      {ConfigExtraction::damaged, 0, StartupFailure::package_damaged},
+      {ConfigExtraction::write_failed, 0, StartupFailure::temp_unwritable},
+      {ConfigExtraction::extracted, 1, StartupFailure::temp_unwritable},
+  };
+  for (const Case& c : cases) {
     StartupEnv env;
-    const bool fails = std::string(tail).empty();
-    env.extractor = [&env, fails](const std::string&, const std::string& directory,
-                                  const std::string&) {
+    const ConfigExtraction extraction = c.extraction;
+    env.extractor = [&env, extraction](const std::string&, const std::string& directory,
+                                       const std::string&) {
       env.files.put(directory + "half.ini", "part");  // what a failing extraction left
-      return !fails;
+      return extraction;
     };
     env.files.put(k_exe, make_package(fake_image(50), "jev-1", "payload", k_stored_config));
+    env.files.failing_writes = c.failing_writes;
     ASSERT_EQ(env.run({}), k_mode_install);
-    EXPECT_EQ(env.state.config_unusable, fails) << tail;
+    EXPECT_EQ(env.state.startup_failure, c.failure);
+    EXPECT_EQ(env.state.config_dir.empty(), c.failure != StartupFailure::none);
     cleanup_temp_files(env.state, env.io, false);
-    EXPECT_FALSE(env.files.exists("C:\\Temp\\1000.tmp")) << tail;
+    EXPECT_TRUE(env.files.list_directory("C:\\Temp").empty());
     EXPECT_TRUE(env.state.made_config_dir.empty());
   }
 }

@@ -20,40 +20,34 @@
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
 #include "install/shortcuts.h"
+#include "package/markers.h"
+#include "package/section_reader.h"
 #include "uninstall/registration.h"
 #include "uninstall/uninstall_settings.h"
 #include "unit/install/wizard_fixture.h"
+#include "unit/uninstall/build_fixture.h"
 
 namespace jev::uninstall {
 namespace {
 
 using platform::RegRoot;
 using platform::RegView;
+using testing::BuildFixture;
+using testing::framed;
+using testing::k_image;
+using testing::k_launcher;
+using testing::k_package;
+using testing::k_tag_end;
+using testing::k_tag_start;
 
 const std::string k_true = "\xD5\xE6";   // 真
 const std::string k_false = "\xBC\xD9";  // 假
 const std::string k_comma = "\xA3\xAC";  // ，
 const std::string k_placeholder = "\x01\x02\x03";
-const std::string k_tag_start =
-    "JEV-mark=\xC5\xE4\xD6\xC3\xB0\xFC"
-    "A";
-const std::string k_tag_end =
-    "JEV-mark=\xC5\xE4\xD6\xC3\xB0\xFC"
-    "B";
 const std::string k_app_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App";
-const std::string k_package = "C:\\pkg\\setup.exe";
-const std::string k_plugin_folder_ini = "jev_dll\\uninst.ini";
-const std::string k_launcher = std::string("MZ launcher\0\x01", 13);
-// The program image holds the tag marker in its own data, behind a 0x00: not a section.
-const std::string k_image = std::string("MZ\x90\0image ", 10) + k_tag_start + '\0' + " more code";
 
 std::string s(std::string_view text) {
   return std::string(text);
-}
-
-// 0x00, start marker, 0x01, content, end marker, 0x01.
-std::string framed(std::string_view start, std::string_view end, std::string_view content) {
-  return '\0' + s(start) + '\x01' + s(content) + s(end) + '\x01';
 }
 
 std::string data_file(const std::string& image, const std::string& dat, const std::string& ini,
@@ -71,45 +65,6 @@ std::string record(std::string_view key, std::string_view value) {
   return s(key) + '\x01' + s(value) + s(key) + "end";
 }
 
-// An install directory after extraction, a package file whose tag section follows the image
-// directly (payload behind it), and the launcher resource.
-struct BuildFixture : install::testing::WizardFixture {
-  BuildFixture() {
-    state.install_path = "C:\\App";
-    state.company_name = "Maker";
-    state.main_program_name = "app.exe";
-    state.generate_uninstaller = 1;
-    state.own_path = k_package;
-    fake.files.make_directories(state.install_path);
-    write_package(k_image + framed(k_tag_start, k_tag_end, "jev-1") +
-                  framed("JEV-mark=7zipdataA", "JEV-mark=7zipdataB", "7z payload"));
-    fake.facts.set_resource("uninst_dat", 100,
-                            platform::Bytes(k_launcher.begin(), k_launcher.end()));
-  }
-
-  void write_package(const std::string& bytes) {
-    ASSERT_TRUE(fake.files.write_text(k_package, bytes));
-  }
-  bool build() {
-    UninstallContext uninstall{state, platform, main, {}};
-    return build_uninstaller(uninstall);
-  }
-  std::optional<std::string> read(const std::string& path) { return fake.files.read_text(path); }
-  std::string plugin_folder() { return fake.files.temp_folder() + "jev_dll"; }
-  config::IniFile working_settings() {
-    return config::IniFile::load(fake.files, plugin_folder() + "\\uninst.ini");
-  }
-
-  void add_shortcut(std::string name, std::string locations, bool for_uninstall) {
-    config::ShortcutRecord shortcut;
-    shortcut.name = std::move(name);
-    shortcut.target_file = "app.exe";
-    shortcut.locations = std::move(locations);
-    shortcut.for_uninstall = for_uninstall;
-    state.shortcuts.push_back(shortcut);
-  }
-};
-
 class UninstallerBuildTest : public BuildFixture, public ::testing::Test {};
 
 TEST_F(UninstallerBuildTest, DataFileHoldsImageSectionsAndTagByteForByte) {
@@ -121,6 +76,8 @@ TEST_F(UninstallerBuildTest, DataFileHoldsImageSectionsAndTagByteForByte) {
   state.extracted_files_log = "C:\\App\\app.exe\r\nC:\\App\\doc\\a.txt\r\n";
   state.registry_removal_list = "HKEY_CURRENT_USER\\Software\\App\\One\r\n";
   state.registry_removal_views = "64\r\n";
+  state.registry_removal_kinds = "key\r\n";
+  state.created_directories = {"C:\\App", "C:\\App\\doc"};
   state.uninstaller_data = {'p', 'l', 'u', 'g'};
   state.small_picture = {'s', 'm'};
   state.skin_file = {'s', 'k', '\0'};
@@ -151,7 +108,9 @@ TEST_F(UninstallerBuildTest, DataFileHoldsImageSectionsAndTagByteForByte) {
       "C:\\App\\uninst.ini\r\nC:\\App\\uninst.exe\r\nC:\\App\\uninst.dat";
   const std::string ini = settings + record(k_record_paths, paths) +
                           record(k_record_registry, state.registry_removal_list) +
-                          record(k_record_registry_views, "64\r\n");
+                          record(k_record_registry_views, "64\r\n") +
+                          record(k_record_registry_kinds, "key\r\n") +
+                          record(k_record_directories, "C:\\App\r\nC:\\App\\doc");
   const std::string skin =
       record(k_record_small_picture, "sm") + record(k_record_large_picture, k_placeholder) +
       record(k_record_copyright, "Maker") + record(k_record_skin, std::string("sk\0", 3));
@@ -162,8 +121,6 @@ TEST_F(UninstallerBuildTest, DataFileHoldsImageSectionsAndTagByteForByte) {
   EXPECT_EQ(dat->find(framed("uninst_datA", "uninst_datB", "plug")), 1 + k_image.size());
 
   EXPECT_EQ(read("C:\\App\\uninst.exe"), k_launcher);
-  EXPECT_EQ(read(plugin_folder() + "\\uninst.ini"), settings);
-  EXPECT_EQ(read(plugin_folder() + "\\App.ico"), "ico");
   EXPECT_EQ(state.extracted_files_log, paths);
   EXPECT_EQ(state.uninstaller_failed_file, "");
   EXPECT_EQ(form().caption(ui::k_status_label),
@@ -207,7 +164,7 @@ TEST_F(UninstallerBuildTest, RecordedLinkFilesAreTheLinksTheShortcutStepMade) {
   install::create_shortcuts(context);
   ASSERT_TRUE(build());
 
-  const config::IniFile ini = working_settings();
+  const config::IniFile ini = settings_ini();
   EXPECT_EQ(ini.value(k_section_uninstall, k_key_shortcut_count), "6");
   std::vector<std::string> made;
   for (const platform::ShellLink& link : fake.shell.links) made.push_back(link.path + ",");
@@ -226,7 +183,7 @@ TEST_F(UninstallerBuildTest, NoRecordMarkedCountsAllAndRecordsNone) {
   add_shortcut("A", "C:\\L", false);
   add_shortcut("B", "C:\\L", false);
   ASSERT_TRUE(build());
-  const config::IniFile ini = working_settings();
+  const config::IniFile ini = settings_ini();
   EXPECT_EQ(ini.value(k_section_uninstall, k_key_shortcut_count), "2");
   for (const char* n : {"1", "2"}) {
     EXPECT_FALSE(ini.has_key(k_section_uninstall, s(k_key_shortcut_prefix) + n)) << n;
@@ -239,77 +196,151 @@ TEST_F(UninstallerBuildTest, AnEarlierWorkingSettingsFileLeavesNothingBehind) {
                             "[Other]\r\nleft=1\r\n";
   ASSERT_TRUE(fake.files.write_text(plugin_folder() + "\\uninst.ini", stale));
   ASSERT_TRUE(build());
-  const std::string written = read(plugin_folder() + "\\uninst.ini").value_or("");
   const std::string dat = read("C:\\App\\uninst.dat").value_or("");
   for (const std::string& gone : {std::string("x.lnk"), std::string("[Other]")}) {
-    EXPECT_EQ(written.find(gone), std::string::npos) << gone;
     EXPECT_EQ(dat.find(gone), std::string::npos) << gone;
   }
 }
 
-TEST_F(UninstallerBuildTest, PublisherAndKeyViewFollowTheConfiguredView) {
-  state.registry_view = 64;
-  ASSERT_TRUE(build());
-  const config::IniFile ini = working_settings();
-  EXPECT_EQ(ini.value(k_section_uninstall, k_key_uninstall_key_view), "64");
-  auto publisher =
-      fake.registry.read_value(RegRoot::local_machine, k_app_key, "Publisher", RegView::view_64);
-  ASSERT_TRUE(publisher);
-  EXPECT_EQ(std::string(publisher->data.begin(), publisher->data.end()), std::string("Maker", 6));
-  EXPECT_FALSE(fake.registry.key_exists(RegRoot::local_machine, k_app_key, RegView::view_32));
+// The working settings and the icon are gone once the step ends, whatever its outcome; the
+// plug-in folder goes with them unless a plug-in loaded from it is still there.
+TEST(UninstallerBuildWorkingFilesTest, NothingOfTheStepStaysInTheTemporaryFolder) {
+  struct Case {
+    const char* what;
+    bool plugin_loaded;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"built", false, false},
+      {"built, a plug-in loaded", true, false},
+      {"failed", false, true},
+  };
+  for (const Case& c : cases) {
+    BuildFixture t;
+    t.state.uninstaller_icon = {'i', 'c', 'o'};
+    const std::string dll = t.plugin_folder() + "\\0123.dll";
+    if (c.plugin_loaded) {
+      ASSERT_TRUE(t.fake.files.write_text(dll, "MZ"));
+    }
+    if (c.fails) t.write_package(k_image + "no sections");
+    EXPECT_EQ(t.build(), !c.fails) << c.what;
+    EXPECT_FALSE(t.fake.files.exists(t.plugin_folder() + "\\uninst.ini")) << c.what;
+    EXPECT_FALSE(t.fake.files.exists(t.plugin_folder() + "\\App.ico")) << c.what;
+    EXPECT_EQ(t.fake.files.is_directory(t.plugin_folder()), c.plugin_loaded) << c.what;
+    EXPECT_EQ(t.fake.files.exists(dll), c.plugin_loaded) << c.what;
+  }
 }
 
-// What makes the uninstaller unusable leaves no uninst.dat (not even one of an earlier install)
-// and names the file that failed.
-TEST(UninstallerBuildFailureTest, FailuresLeaveNoDataFileAndNameTheFile) {
+// The uninstall entry carries the publisher (registration); the uninstaller writes no value.
+TEST_F(UninstallerBuildTest, KeyViewFollowsTheConfiguredViewAndNoRegistryValueIsWritten) {
+  state.registry_view = 64;
+  ASSERT_TRUE(build());
+  const config::IniFile ini = settings_ini();
+  EXPECT_EQ(ini.value(k_section_uninstall, k_key_uninstall_key_view), "64");
+  for (const RegView view : {RegView::view_64, RegView::view_32}) {
+    EXPECT_FALSE(fake.registry.key_exists(RegRoot::local_machine, k_app_key, view));
+  }
+}
+
+// The names of the files in the install directory, sorted.
+std::vector<std::string> entries_of(BuildFixture& t) {
+  std::vector<std::string> names;
+  for (const platform::DirEntry& entry : t.fake.files.list_directory("C:\\App")) {
+    names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What makes the uninstaller unusable leaves the earlier uninst.dat and uninst.exe exactly as
+// they were (or none, when there were none), no temporary file, and names the file that failed.
+TEST(UninstallerBuildFailureTest, FailuresLeaveTheEarlierFilesAndNameTheFile) {
   // Bytes the writes put down, measured on a build that works: all of them, and those before
   // the sections (working settings, icon, launcher, 0x7B and the image).
   BuildFixture probe;
   ASSERT_TRUE(probe.build());
-  const auto size = [&probe](const std::string& path) {
-    return static_cast<std::uint64_t>(probe.read(path).value_or("").size());
-  };
-  const std::uint64_t others = size(probe.plugin_folder() + "\\uninst.ini") +
-                               size(probe.plugin_folder() + "\\App.ico") +
-                               size("C:\\App\\uninst.exe");
+  const std::uint64_t others = uninstall_settings_text(probe.state).size() +
+                               probe.state.uninstaller_icon.size() + k_launcher.size();
   const std::uint64_t before_sections = others + 1 + k_image.size();
-  const std::uint64_t all = others + size("C:\\App\\uninst.dat");
+  const std::uint64_t all = others + probe.read("C:\\App\\uninst.dat").value_or("").size();
 
   struct Case {
     const char* what;
     std::function<void(BuildFixture&)> set_up;
     std::string failed_file;
-    bool retried;  // the section write was tried again and again
+    bool retried;         // the section write was tried again and again
+    bool target_blocked;  // the failed file cannot be replaced (without an earlier one: a folder
+                          // of its name is in the way)
   };
   const std::string dat = "C:\\App\\uninst.dat";
   const std::string exe = "C:\\App\\uninst.exe";
+  const auto lock = [](const std::string& path) {
+    return [path](BuildFixture& t) { t.fake.files.lock(path, true); };
+  };
   const Case cases[] = {
       {"no tag section in the own file",
-       [](BuildFixture& t) { t.write_package(k_image + "no sections"); }, dat, false},
+       [](BuildFixture& t) { t.write_package(k_image + "no sections"); }, dat, false, false},
       {"disk full at the image", [](BuildFixture& t) { t.fake.files.set_write_limit(0); }, dat,
-       false},
+       false, false},
       {"disk full at the first section",
-       [&](BuildFixture& t) { t.fake.files.set_write_limit(before_sections + 5); }, dat, true},
-      {"disk full at the tag", [&](BuildFixture& t) { t.fake.files.set_write_limit(all - 3); }, dat,
+       [&](BuildFixture& t) { t.fake.files.set_write_limit(before_sections + 5); }, dat, true,
        false},
-      {"launcher in use",
-       [&](BuildFixture& t) {
-         ASSERT_TRUE(t.fake.files.write_text(exe, "old"));
-         t.fake.files.lock(exe, true);
-       },
-       exe, false},
+      {"disk full at the tag", [&](BuildFixture& t) { t.fake.files.set_write_limit(all - 3); }, dat,
+       false, false},
+      {"uninst.dat in use", lock(dat), dat, false, true},
+      // uninst.dat was already replaced: the earlier one goes back.
+      {"uninst.exe in use", lock(exe), exe, false, true},
+      {"uninst.exe read-only",
+       [&](BuildFixture& t) { t.fake.files.set_attributes(exe, platform::k_attr_readonly); }, exe,
+       false, true},
   };
-  for (const Case& c : cases) {
-    BuildFixture t;
-    ASSERT_TRUE(t.fake.files.write_text(dat, "an earlier uninstaller"));
-    c.set_up(t);
-    EXPECT_FALSE(t.build()) << c.what;
-    EXPECT_FALSE(t.fake.files.exists(dat)) << c.what;
-    EXPECT_EQ(t.state.uninstaller_failed_file, c.failed_file) << c.what;
-    // The bounded retry: 100 tries, 300 ms apart, then the section write gives up.
-    EXPECT_EQ(t.fake.system.slept_ms, c.retried ? 99u * 300u : 0u) << c.what;
-    t.fake.files.lock(exe, false);
+  for (const bool earlier : {true, false}) {
+    for (const Case& c : cases) {
+      BuildFixture t;
+      if (earlier) {
+        ASSERT_TRUE(t.fake.files.write_text(dat, "an earlier uninstaller"));
+        ASSERT_TRUE(t.fake.files.write_text(exe, "an earlier launcher"));
+        c.set_up(t);
+      } else if (c.target_blocked) {
+        ASSERT_TRUE(t.fake.files.make_directories(c.failed_file));
+      } else {
+        c.set_up(t);
+      }
+      const std::vector<std::string> before = entries_of(t);
+      EXPECT_FALSE(t.build()) << c.what;
+      t.fake.files.lock(dat, false);
+      t.fake.files.lock(exe, false);
+      EXPECT_EQ(entries_of(t), before) << c.what << ", earlier files: " << earlier;
+      if (earlier) {
+        t.fake.files.set_attributes(exe, platform::k_attr_normal);
+        EXPECT_EQ(t.read(dat), "an earlier uninstaller") << c.what;
+        EXPECT_EQ(t.read(exe), "an earlier launcher") << c.what;
+      }
+      EXPECT_EQ(t.state.uninstaller_failed_file, c.failed_file) << c.what;
+      // The bounded retry: 100 tries, 300 ms apart, then the section write gives up.
+      EXPECT_EQ(t.fake.system.slept_ms, c.retried ? 99u * 300u : 0u) << c.what;
+    }
   }
+}
+
+// Each run writes a file of its own: a temporary name another installer holds is skipped and
+// left alone, and the earlier uninst.dat is replaced, never written into.
+TEST_F(UninstallerBuildTest, TemporaryNamesOfOthersAreSkippedAndTheResultIsWhole) {
+  state.extracted_files_log = "C:\\App\\app.exe\r\n";
+  ASSERT_TRUE(build());
+  state.extracted_files_log = "C:\\App\\app.exe\r\n";  // the same install once more
+  const std::string first = read("C:\\App\\uninst.dat").value_or("");
+  // The names this run tries first: the tick count is where the numbering starts.
+  char name[16];
+  for (std::uint32_t n = 0; n < 3; ++n) {
+    std::snprintf(name, sizeof name, "~jx%04X.tmp", (fake.facts.tick_count + n) & 0xFFFFu);
+    ASSERT_TRUE(fake.files.write_text(std::string("C:\\App\\") + name, "another installer's"));
+  }
+  ASSERT_TRUE(build());
+  EXPECT_EQ(read("C:\\App\\uninst.dat"), first);
+  EXPECT_EQ(read("C:\\App\\uninst.exe"), k_launcher);
+  EXPECT_EQ(entries_of(*this).size(), 5u);  // the three others, uninst.dat, uninst.exe
+  EXPECT_EQ(read(std::string("C:\\App\\") + name), "another installer's");
 }
 
 // The install around a failed uninstaller: reported as failed, nothing after it runs.

@@ -34,6 +34,19 @@ void append_arguments(WideText& out, const wchar_t* command_line);
 // folders (reparse points) are removed, never followed.
 void clear_folder(const wchar_t* folder);
 
+// Makes this process the one uninstall run of the install folder `folder` until it ends. False
+// when another run of that folder is in progress.
+bool claim_install_folder(const WideText& folder);
+
+// W for this run, created fresh inside temp + "Uninstall" and locked for the life of the
+// process; folders of earlier runs that no run uses any more are removed first. False when no
+// folder could be made.
+bool prepare_work_folder(const WideText& temp, WideText& folder);
+
+// True when the file at `path` ends in the tag section that makes its image start as the
+// uninstaller: a file cut short or damaged at its end does not.
+bool ends_in_uninstall_tag(const wchar_t* path);
+
 // Writes `source` without its first byte to `target`, replacing it. False on any failure; a
 // half-written target is deleted.
 bool copy_without_first_byte(const wchar_t* source, const wchar_t* target);

@@ -1,13 +1,12 @@
-// Entry of uninst.exe. D is the folder of the launcher's own file (the install folder), W the
-// work folder temp + "Uninstall\" + the folder name of string resource 1. The launcher copies
-// D\uninst.dat without its first byte to W\<own file name>, writes its icon as W\uninst.ico and
-// starts the copy with the parameter text "D" "W" 卸载 followed by each own argument and a
-// blank. It then waits for the result the uninstaller reports through the link of
-// platform/launcher_link.h and ends with it.
+// Entry of uninst.exe. D is the folder of the launcher's own file (the install folder), W this
+// run's own work folder temp + "Uninstall\" + the folder name of string resource 1 + "." + a
+// number. Once D\uninst.dat is found whole, the launcher copies it without its first byte to
+// W\<own file name>, writes its icon as W\uninst.ico and starts the copy with the parameter text
+// "D" "W" 卸载 followed by each own argument and a blank. It then waits for the result the
+// uninstaller reports through the link of platform/launcher_link.h and ends with it.
 #include "common/exit_codes.h"
 #include "platform/launcher_link.h"
 #include "platform/win32/launcher/launcher.h"
-#include "platform/win32/launcher/launcher_resource.h"
 
 namespace jev::launcher {
 namespace {
@@ -18,6 +17,8 @@ constexpr wchar_t k_data_missing_text[] =
     L"\uFF01";
 // 卸载: the uninstaller's third argument
 constexpr wchar_t k_uninstall_word[] = L"\u5378\u8F7D";
+// The uninstaller's default background switch.
+constexpr wchar_t k_default_background_switch[] = L"-hp";
 constexpr int k_cannot_start = common::k_exit_uninstall_data_missing;
 
 WideText own_path() {
@@ -51,38 +52,15 @@ bool is_file(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Creates `path` as a real folder. A link (junction) another program put in its place is
-// removed first: the launcher usually runs with administrator rights, and what it empties and
-// writes must not be redirected into a folder the link names.
-void make_real_folder(const wchar_t* path) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ::CreateDirectoryW(path, nullptr);
-    const DWORD attributes = ::GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-      return;
-    }
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      ::RemoveDirectoryW(path);
-    }
+// True when `text` holds `part`, compared exactly (as the uninstaller looks for its switches).
+bool contains(const WideText& text, const wchar_t* part) {
+  const unsigned n = text_length(part);
+  for (unsigned at = 0; at + n <= text.length; ++at) {
+    unsigned i = 0;
+    while (i < n && text.chars[at + i] == part[i]) ++i;
+    if (i == n) return true;
   }
-  ::ExitProcess(k_cannot_start);
-}
-
-// temp + "Uninstall\" + the fixed folder name, created and emptied of an earlier run's files.
-WideText prepare_work_folder() {
-  WideText folder = temp_folder();
-  folder.append(L"Uninstall");
-  make_real_folder(folder.c_str());
-  wchar_t name[MAX_PATH] = {};
-  if (::LoadStringW(nullptr, JEV_WORK_FOLDER_STRING, name, MAX_PATH) <= 0) {
-    ::ExitProcess(k_cannot_start);
-  }
-  folder.append(L'\\');
-  folder.append(name);
-  make_real_folder(folder.c_str());
-  clear_folder(folder.c_str());
-  return folder;
+  return false;
 }
 
 // Reads the reported exit code; false when the pipe broke first (the uninstaller ended
@@ -157,35 +135,17 @@ DWORD start_and_wait(WideText& program, WideText& command_line, const wchar_t* d
   return code;
 }
 
-DWORD run() {
-  WideText own = own_path();
-  unsigned slash = own.length;
-  while (slash > 0 && own.chars[slash - 1] != L'\\') --slash;
-  if (slash == 0) return k_cannot_start;
-  const wchar_t* own_name = own.chars + slash;
-  WideText dir;
-  dir.append(own.chars, slash - 1);
+// The data cannot be used: the message, unless the run was asked to go on in the background
+// (no one would answer it there, and a script would wait for ever).
+DWORD stop_data_missing(bool background) {
+  if (!background) ::MessageBoxW(nullptr, k_data_missing_text, L"", MB_OK | MB_ICONERROR);
+  return k_cannot_start;
+}
 
-  WideText data;
-  data.append(dir.chars, dir.length);
-  data.append(L"\\uninst.dat");
-  if (!is_file(data.c_str())) {
-    ::MessageBoxW(nullptr, k_data_missing_text, L"", MB_OK | MB_ICONERROR);
-    return k_cannot_start;
-  }
-
-  WideText temp = temp_folder();
-  WideText work = prepare_work_folder();
-  WideText copy;
-  copy.append(work.chars, work.length);
-  copy.append(L'\\');
-  copy.append(own_name);
-  if (!copy_without_first_byte(data.c_str(), copy.c_str())) return k_cannot_start;
-  WideText icon;
-  icon.append(work.chars, work.length);
-  icon.append(L"\\uninst.ico");
-  write_own_icon(icon.c_str());
-
+// The parameter text: "D" "W" 卸载 and each own argument, each followed by a blank; the copy's
+// own path in front, as a program's command line starts.
+WideText uninstaller_command_line(const WideText& copy, const WideText& dir, const WideText& work,
+                                  const WideText& arguments) {
   WideText line;
   line.append(L'"');
   line.append(copy.chars, copy.length);
@@ -196,7 +156,53 @@ DWORD run() {
   line.append(L"\" ");
   line.append(k_uninstall_word);
   line.append(L' ');
-  append_arguments(line, ::GetCommandLineW());
+  line.append(arguments.chars, arguments.length);
+  return line;
+}
+
+// W\<own name> from the data file, and W\uninst.ico. False when the copy failed.
+bool make_uninstaller_copy(const WideText& data, const WideText& work, const wchar_t* own_name,
+                           WideText& copy) {
+  copy.append(work.chars, work.length);
+  copy.append(L'\\');
+  copy.append(own_name);
+  if (!copy_without_first_byte(data.chars, copy.c_str())) return false;
+  WideText icon;
+  icon.append(work.chars, work.length);
+  icon.append(L"\\uninst.ico");
+  write_own_icon(icon.c_str());
+  return true;
+}
+
+DWORD run() {
+  WideText own = own_path();
+  unsigned slash = own.length;
+  while (slash > 0 && own.chars[slash - 1] != L'\\') --slash;
+  if (slash == 0) return k_cannot_start;
+  WideText dir;
+  dir.append(own.chars, slash - 1);
+  WideText arguments;
+  append_arguments(arguments, ::GetCommandLineW());
+
+  WideText data;
+  data.append(dir.chars, dir.length);
+  data.append(L"\\uninst.dat");
+  // The settings name the background switch, but they are inside the data that is missing or
+  // being checked: the default switch stands for it. A script that asked for a background
+  // uninstall gets the exit code, not a box nobody answers.
+  const bool quiet = contains(arguments, k_default_background_switch);
+  if (!is_file(data.c_str())) return stop_data_missing(quiet);
+  // Only one uninstall of this folder runs; a second one ends at once and removes nothing.
+  if (!claim_install_folder(dir)) return k_cannot_start;
+  if (!ends_in_uninstall_tag(data.c_str())) return stop_data_missing(quiet);
+  WideText temp = temp_folder();
+  WideText work;
+  WideText copy;
+  if (!prepare_work_folder(temp, work) ||
+      !make_uninstaller_copy(data, work, own.chars + slash, copy)) {
+    return k_cannot_start;
+  }
+  WideText line = uninstaller_command_line(copy, dir, work, arguments);
   // The temporary folder, not W or D, is the uninstaller's current folder: a process's current
   // folder cannot be removed.
   return start_and_wait(copy, line, temp.c_str());

@@ -4,9 +4,9 @@
 // "key=value" per line: the command line, each argument, the link variable as it arrived,
 // whether the backend took it over), then with an argument "report=N" reports N through the
 // backend's launcher link, waits for the launcher to end and deletes <argument 1>\uninst.exe
-// (which only works once the launcher is gone); then it deletes uninst.ico beside itself and
-// removes its own running file and its folder now or at the next system start. It ends with the
-// code of an argument "exit=N" (default 9).
+// (which only works once the launcher is gone); then it deletes uninst.ico and the launcher's
+// lock uninst.lock beside itself and removes its own running file and its folder now or at the
+// next system start. It ends with the code of an argument "exit=N" (default 9).
 //
 // As "read-message-box FLAG": waits up to 30 s for a message box of another process, prints its
 // title, texts and whether it shows an icon, waits until the Windows file FLAG exists (the
@@ -97,6 +97,8 @@ int play_uninstaller(const std::vector<std::wstring>& args) {
   files.copy_file(own_dir + "\\uninst.ico",
                   jev::platform::win32::narrow(install_dir) + "\\seen_uninst.ico");
   files.remove_file(own_dir + "\\uninst.ico");
+  // The launcher's lock, free once the launcher has gone.
+  files.remove_file(own_dir + "\\uninst.lock");
   record += "own_removal=" + std::to_string(files.remove_now_or_at_restart(own)) + "\n";
   record += "own_gone_now=" + std::to_string(!files.exists(own)) + "\n";
   record += "dir_removal=" + std::to_string(files.remove_now_or_at_restart(own_dir)) + "\n";
