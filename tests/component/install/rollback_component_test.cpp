@@ -256,7 +256,7 @@ const FailurePoint k_failure_points[] = {
        before_step(steps.build_uninstaller,
                    [&m] { m.fake.files.lock(m.state.install_path + "\\uninst.dat", true); });
      },
-     common::k_exit_install_failed},
+     common::k_exit_install_failed, true},
     {"cancel during extraction", Damage::none,
      [](Machine& m, InstallContext&) {
        // The close question answered Yes while the files are written.

@@ -386,7 +386,7 @@ TEST_F(InstallSequenceTest, FailureAfterWritingBeganRollsEverythingBack) {
     testing::WizardFixture w;
     w.state.install_mode = k_mode_background;
     w.fake.files.write_text("C:\\App\\a.txt", "old a");
-    w.fake.files.write_text("C:\\App\\uninst.dat", "earlier uninstaller");
+    w.fake.files.write_text("C:\\App\\uninst.exe", "earlier uninstaller");
     const auto before = testing::tree_of(w.fake.files, "C:\\App");
     w.fake.files.make_directories("C:\\App\\made");
     c.set_up(w);
