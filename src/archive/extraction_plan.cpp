@@ -30,6 +30,18 @@ bool names_root(const std::u16string& name) {
   return !name.empty() && (name[0] == u'/' || name[0] == u'\\');
 }
 
+// Entries that no extraction writes: anti items (they mark deletions in update archives),
+// directories in flat mode, and the archive's root stored as a directory named "." (or with a
+// leading "./"), which is the destination itself.
+bool passed_over(const FileEntry& entry, const std::vector<std::u16string>& parts, bool flat) {
+  if (entry.is_anti || (entry.is_directory && flat)) return true;
+  return entry.is_directory && parts.empty() && !names_root(entry.name);
+}
+
+EntryFailure refusal(const FileEntry& entry, const std::string& reason) {
+  return {entry_display_name(entry), ErrorKind::unsafe_path, reason, 0};
+}
+
 void add_entry(ExtractionPlan& plan, const FileEntry& entry, std::size_t index,
                const EntryPath& path, bool flat) {
   PlannedEntry planned;
@@ -68,22 +80,27 @@ ExtractionPlan make_plan(const ArchiveDatabase& db, const ExtractOptions& option
   const NameFilter filter(options.include, options.exclude);
   for (std::size_t i = 0; i < db.files.size(); ++i) {
     const FileEntry& entry = db.files[i];
-    // Anti items mark deletions in update archives; extraction leaves them out.
-    if (entry.is_anti || (entry.is_directory && options.flat)) continue;
     const std::vector<std::u16string> parts = split_entry_name(entry.name);
-    // Some writers store the archive's root as a directory named "." (and other names with a
-    // leading "./"): such an entry is the destination itself, which exists already.
-    if (entry.is_directory && parts.empty() && !names_root(entry.name)) continue;
-    if (!filter.selected(parts)) continue;
+    if (passed_over(entry, parts, options.flat) || !filter.selected(parts)) continue;
     std::string reason;
     const auto path = make_entry_path(entry.name, reason);
     if (!path) {
-      plan.refused.push_back({entry_display_name(entry), ErrorKind::unsafe_path, reason, 0});
+      plan.refused.push_back(refusal(entry, reason));
       continue;
     }
     add_entry(plan, entry, i, *path, options.flat);
   }
   return plan;
+}
+
+std::vector<EntryFailure> refused_entries(const ArchiveDatabase& db) {
+  std::vector<EntryFailure> refused;
+  for (const FileEntry& entry : db.files) {
+    if (passed_over(entry, split_entry_name(entry.name), false)) continue;
+    std::string reason;
+    if (!make_entry_path(entry.name, reason)) refused.push_back(refusal(entry, reason));
+  }
+  return refused;
 }
 
 }  // namespace jev::archive

@@ -31,6 +31,10 @@ struct ExtractOptions;
 
 ExtractionPlan make_plan(const ArchiveDatabase& db, const ExtractOptions& options);
 
+// The entries of `db` that extraction refuses for their names, whatever is selected, in archive
+// order, each with the failure an extraction reports for it (kind unsafe_path).
+std::vector<EntryFailure> refused_entries(const ArchiveDatabase& db);
+
 // GBK name of an entry for messages and results.
 std::string entry_display_name(const FileEntry& entry);
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_plan.h"
 #include "archive/extractor.h"
 #include "install/library_command.h"
 
@@ -77,7 +78,16 @@ LibraryResult EngineLibrary::check_archive(const std::string& archive,
   LibraryResult result;
   const archive::OpenResult opened =
       archive::open_archive(files_, archive, archive::password_context(password_of(password)));
-  if (opened.archive) return result;
+  if (opened.archive) {
+    // A payload that would not install whole is refused before anything is written.
+    const std::vector<archive::EntryFailure> refused = archive::refused_entries(opened.archive->db);
+    if (refused.empty()) return result;
+    result.code = k_library_failed;
+    result.failed_file = refused[0].entry;
+    result.kind = archive::ErrorKind::unsafe_path;
+    result.message = "entry \"" + refused[0].entry + "\" would be refused: " + refused[0].message;
+    return result;
+  }
   result.code = k_library_failed;
   result.kind =
       opened.error == archive::ErrorKind::none ? archive::ErrorKind::damaged : opened.error;

@@ -1,6 +1,8 @@
 // The archive library of the program: our own 7z engine behind the library command line. The
 // front end reads the command line back into an extraction request, runs the engine and
-// passes its 64-bit progress reports to the callback.
+// passes its 64-bit progress reports to the callback. Its check of an archive also refuses one
+// holding an entry that extraction would refuse (kind unsafe_path, the entry named), so that
+// such a payload is refused before anything is written.
 #pragma once
 
 #include "install/archive_library.h"

@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_source.h"
+#include "archive/extraction_plan.h"
 #include "common/codepage.h"
 #include "host_path.h"
 
@@ -96,6 +97,13 @@ bool check_payload(const std::string& archive, const std::string& shown_as, std:
               "cannot record";
       return false;
     }
+  }
+  // The installer's own rule: an entry it would refuse makes the install fail half done.
+  const std::vector<archive::EntryFailure> refused = archive::refused_entries(db);
+  if (!refused.empty()) {
+    error = shown_as + ": payload entry \"" + common::gbk_to_utf8(refused[0].entry) +
+            "\" would be refused by the installer: " + refused[0].message;
+    return false;
   }
   for (std::size_t f = 0; f < db.streams.folders.size(); ++f) {
     for (const archive::CoderSpec& coder : db.streams.folders[f].coders) {

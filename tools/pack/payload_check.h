@@ -1,7 +1,8 @@
 // What the package builder checks in a payload before it packs it, so that publishers learn
 // at build time what would fail at install time: the installer's records are GBK, so every
-// entry name needs a code page 936 form, and every coder must be one the installer's engine
-// decodes.
+// entry name needs a code page 936 form; no entry may be one the installer's extraction refuses
+// (a path leaving the destination, an absolute path, a device name...); and every coder must be
+// one the installer's engine decodes.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@ namespace jev::tools {
 
 // Checks the 7z archive at `archive` (a host path). `shown_as` is how messages name where the
 // entries come from (the payload directory or the archive). False with `error` naming the
-// entry and the method or the characters when the payload cannot be installed. An archive
-// whose headers are encrypted cannot be looked into: true, with `warning` set.
+// entry and the method, the characters or the installer's reason when the payload cannot be
+// installed. An archive whose headers are encrypted cannot be looked into: true, with `warning`
+// set.
 bool check_payload(const std::string& archive, const std::string& shown_as, std::string& error,
                    std::string& warning);
 

@@ -27,6 +27,14 @@ timespec to_timespec(std::optional<std::uint64_t> filetime) {
   return ts;
 }
 
+// The attributes Windows would show for a file or directory of this mode.
+std::uint32_t attributes_of(const struct stat& st) {
+  std::uint32_t attributes =
+      S_ISDIR(st.st_mode) ? platform::k_attr_directory : platform::k_attr_archive;
+  if ((st.st_mode & 0222) == 0) attributes |= platform::k_attr_readonly;
+  return attributes;
+}
+
 class PosixFile : public platform::File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -183,14 +191,22 @@ std::vector<platform::DirEntry> PosixFileSystem::list_directory(const std::strin
   std::vector<platform::DirEntry> entries;
   DIR* dir = ::opendir(host_path(path).c_str());
   if (!result(dir != nullptr)) return entries;
+  // One look at each entry, relative to the open directory (a second only for a link).
+  const int at = ::dirfd(dir);
   while (const dirent* item = ::readdir(dir)) {
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(at, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     platform::DirEntry entry;
     entry.name = common::utf8_to_gbk(name);
-    const std::string full = path + "\\" + entry.name;
-    entry.is_directory = is_directory(full);
-    entry.attributes = get_attributes(full).value_or(0);
+    entry.attributes = attributes_of(st);
+    if (S_ISLNK(st.st_mode)) {
+      entry.attributes = platform::k_attr_reparse_point;
+      if (::fstatat(at, item->d_name, &st, 0) == 0) entry.attributes |= attributes_of(st);
+    }
+    entry.is_directory = (entry.attributes & platform::k_attr_directory) != 0;
+    entry.size = entry.is_directory ? 0 : static_cast<std::uint64_t>(st.st_size);
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);
@@ -198,12 +214,14 @@ std::vector<platform::DirEntry> PosixFileSystem::list_directory(const std::strin
 }
 
 std::optional<std::uint32_t> PosixFileSystem::get_attributes(const std::string& path) {
+  const std::string host = host_path(path);
   struct stat st {};
-  if (!result(::stat(host_path(path).c_str(), &st) == 0)) return {};
-  std::uint32_t attributes =
-      S_ISDIR(st.st_mode) ? platform::k_attr_directory : platform::k_attr_archive;
-  if ((st.st_mode & 0222) == 0) attributes |= platform::k_attr_readonly;
-  return attributes;
+  if (!result(::lstat(host.c_str(), &st) == 0)) return {};
+  // A symbolic link shows as the link Windows reports for a junction or symbolic link, with
+  // the directory bit when it names a directory.
+  if (!S_ISLNK(st.st_mode)) return attributes_of(st);
+  const bool names_something = ::stat(host.c_str(), &st) == 0;
+  return platform::k_attr_reparse_point | (names_something ? attributes_of(st) : 0);
 }
 
 bool PosixFileSystem::set_attributes(const std::string& path, std::uint32_t attributes) {

@@ -34,6 +34,12 @@ bool is_present(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
+// A host symbolic link stands for a junction or symbolic link of Windows.
+bool is_link(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
 std::string folded(const std::string& name) {
   std::string out = name;
   for (char& c : out) {
@@ -170,7 +176,8 @@ bool FakeFileSystem::remove_directory(const std::string& path) {
   if (!host) return false;
   if (!is_dir(*host)) return fail(k_error_directory);
   std::error_code ec;
-  if (!fs::is_empty(*host, ec)) return fail(k_error_dir_not_empty);
+  // A link goes as a link, whatever the folder it names holds.
+  if (!is_link(*host) && !fs::is_empty(*host, ec)) return fail(k_error_dir_not_empty);
   if (stored_attributes(*host, true) & k_attr_readonly) return fail(k_error_access_denied);
   if (!fs::remove(*host, ec)) return fail(k_error_access_denied);
   attributes_.erase(key_of(*host));
@@ -290,6 +297,7 @@ std::vector<DirEntry> FakeFileSystem::list_directory(const std::string& path) {
     entry.is_directory = item.is_directory(ec);
     entry.size = entry.is_directory ? 0 : item.file_size(ec);
     entry.attributes = stored_attributes(item.path(), entry.is_directory);
+    if (is_link(item.path())) entry.attributes |= k_attr_reparse_point;
     out.push_back(entry);
   }
   // A fixed order, as NTFS gives: names compared without case.
@@ -301,7 +309,7 @@ std::vector<DirEntry> FakeFileSystem::list_directory(const std::string& path) {
 std::optional<std::uint32_t> FakeFileSystem::get_attributes(const std::string& path) {
   auto host = existing(path);
   if (!host) return std::nullopt;
-  return stored_attributes(*host, is_dir(*host));
+  return stored_attributes(*host, is_dir(*host)) | (is_link(*host) ? k_attr_reparse_point : 0);
 }
 
 bool FakeFileSystem::set_attributes(const std::string& path, std::uint32_t attributes) {

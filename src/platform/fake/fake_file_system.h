@@ -1,6 +1,8 @@
 // Files and directories of the fake backend: real files under a test root (see fake_path.h),
 // with the Windows parts Linux lacks kept beside them: attributes, file times, sharing of open
-// files, read-only protection, the free space of a drive and the temporary folder.
+// files, read-only protection, the free space of a drive and the temporary folder. A host
+// symbolic link under the root plays a junction or symbolic link: it carries the link bit, and
+// removing it removes the link only.
 #pragma once
 
 #include <cstdint>

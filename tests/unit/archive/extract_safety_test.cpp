@@ -192,5 +192,76 @@ TEST_F(ExtractSafety, ReadOnlyEarlierFileIsReplacedAndGetsTheStoredAttributes) {
   EXPECT_EQ(out_tree().size(), 1u);
 }
 
+// Links planted in the destination (a junction to another folder, a link to another file) are
+// never written through: the entries they would take elsewhere fail as unsafe paths, and the
+// rest extract, also after refused data in the same solid block and with decoding threads. The
+// destination itself may be a link.
+TEST_F(ExtractSafety, NothingIsWrittenThroughALinkInTheDestination) {
+  if (!have_tool()) return;
+  const fs::path source = work_ / "links";
+  write_host_file(source / "link" / "x.txt", text_bytes(300000, 1));
+  write_host_file(source / "link" / "new" / "y.txt", "y");
+  fs::create_directories(source / "link" / "empty");
+  write_host_file(source / "file.txt", text_bytes(200000, 2));
+  write_host_file(source / "real" / "deep" / "z.txt", "z");
+  write_host_file(source / "real" / "ok2.txt", text_bytes(100000, 3));
+  write_host_file(source / "ok1.txt", text_bytes(100000, 4));
+  const fs::path archive = make_archive(source, "links.7z", "-m0=LZMA2 -ms=on");
+  const Tree fresh = host_tree(reference_extract(archive));
+  // 7zz stores the directories too: link, link/new and real/deep go through links as well.
+  const std::set<std::string> refused = {"link",           "link/x.txt",     "link/new",
+                                         "link/new/y.txt", "link/empty",     "file.txt",
+                                         "real/deep",      "real/deep/z.txt"};
+  for (const bool staged : {false, true}) {
+    for (const unsigned threads : {1u, 2u}) {
+      SCOPED_TRACE(std::string(staged ? "staged" : "in place") + ", threads " +
+                   std::to_string(threads));
+      fs::remove_all(files_->host_path("C:\\victim"));
+      fs::remove_all(files_->host_path("C:\\out"));
+      fs::remove_all(files_->host_path("C:\\chosen"));
+      files_->write_text("C:\\victim\\x.txt", "victim's own");
+      files_->write_text("C:\\victim\\target.txt", "victim's target");
+      files_->make_directories("C:\\out\\real");
+      const Tree victim = host_tree(files_->host_path("C:\\victim"));
+      fs::create_directory_symlink(files_->host_path("C:\\victim"),
+                                   files_->host_path("C:\\out\\link"));
+      fs::create_directory_symlink(files_->host_path("C:\\victim"),
+                                   files_->host_path("C:\\out\\real\\deep"));
+      fs::create_symlink(files_->host_path("C:\\victim\\target.txt"),
+                         files_->host_path("C:\\out\\file.txt"));
+      // The user's own choice of destination is a link to C:\out.
+      fs::create_directory_symlink(files_->host_path("C:\\out"), files_->host_path("C:\\chosen"));
+
+      ExtractOptions options;
+      options.destination = "C:\\chosen";
+      options.staged = staged;
+      options.threads = threads;
+      const ExtractResult result = extract_file(*files_, windows_path(archive), options, {}, {});
+      EXPECT_FALSE(result.complete);
+      EXPECT_FALSE(result.stopped);
+      std::set<std::string> failed;
+      for (const EntryFailure& f : result.failures) {
+        EXPECT_EQ(f.kind, ErrorKind::unsafe_path) << f.entry << ": " << f.message;
+        failed.insert(f.entry);
+      }
+      EXPECT_EQ(failed, refused);
+      EXPECT_EQ(host_tree(files_->host_path("C:\\victim")), victim);
+      for (const char* link : {"C:\\out\\link", "C:\\out\\real\\deep", "C:\\out\\file.txt"}) {
+        EXPECT_TRUE(fs::is_symlink(files_->host_path(link))) << link;
+      }
+      if (staged) {
+        // A failed staged run takes its files away again.
+        EXPECT_TRUE(result.staged.empty());
+        for (const auto& [name, bytes] : out_tree()) {
+          EXPECT_EQ(name.find("~jx"), std::string::npos) << name;
+        }
+        continue;
+      }
+      EXPECT_TRUE(files_->read_text("C:\\out\\ok1.txt") == fresh.at("ok1.txt"));
+      EXPECT_TRUE(files_->read_text("C:\\out\\real\\ok2.txt") == fresh.at("real/ok2.txt"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jev::archive::test

@@ -42,5 +42,27 @@ TEST_F(Setupx, ExitCodesSayWhatWentWrong) {
   EXPECT_EQ(setupx::cmd_list({(work_ / "missing.7z").string()}), setupx::k_exit_not_opened);
 }
 
+// A link planted in the output folder is not followed: the entry below it fails and nothing
+// lands where the link points; the other entries extract.
+TEST_F(Setupx, DoesNotWriteThroughALinkInTheOutputFolder) {
+  if (!have_tool()) return;
+  const fs::path source = work_ / "linked";
+  write_host_file(source / "link" / "x.txt", "x");
+  write_host_file(source / "target.txt", "new target");
+  write_host_file(source / "ok.txt", "ok");
+  const fs::path archive = make_archive(source, "linked.7z", "-m0=LZMA2");
+  const fs::path out = root_ / "out", victim = root_ / "victim";
+  write_host_file(victim / "kept.txt", "the victim's");
+  fs::create_directories(out);
+  fs::create_directory_symlink(victim, out / "link");
+  fs::create_symlink(victim / "kept.txt", out / "target.txt");
+  EXPECT_EQ(setupx::cmd_extract({archive.string(), "-o", out.string()}),
+            setupx::k_exit_entry_failed);
+  EXPECT_EQ(host_tree(victim), (std::map<std::string, std::string>{{"kept.txt", "the victim's"}}));
+  EXPECT_EQ(read_host_file(out / "ok.txt"), "ok");
+  EXPECT_TRUE(fs::is_symlink(out / "link"));
+  EXPECT_TRUE(fs::is_symlink(out / "target.txt"));
+}
+
 }  // namespace
 }  // namespace jev::archive::test

@@ -429,6 +429,22 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
     EXPECT_EQ(run_program(argv), 0);
     return archive.string();
   };
+  // Names the installer's extraction refuses: device names in a directory, and in ready
+  // archives a path that leaves the destination and an absolute one (7zz -spf keeps them).
+  fs::create_directories(dir.path / "devices" / "sub");
+  fs::create_directories(dir.path / "aux_dir");
+  spill(dir.path / "devices" / "app.txt", "app");
+  spill(dir.path / "devices" / "sub" / "con.txt", "a device name");
+  spill(dir.path / "aux_dir" / "AUX", "a device name");
+  spill(dir.path / "outside.txt", "outside");
+  auto with_full_path = [this](const std::string& name, const std::string& path) {
+    const fs::path archive = dir.path / (name + ".7z");
+    const std::string command = "cd '" + (dir.path / "payload").string() + "' && 7zz a -spf '" +
+                                archive.string() + "' '" + path + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return archive.string();
+  };
+  const std::string absolute = (dir.path / "outside.txt").string();
   struct Case {
     std::string payload;
     std::vector<std::string> message_parts;
@@ -438,6 +454,13 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
       {foreign_archive.string(), {"sub/" + thai, "code page 936"}},
       {made_with("BZip2"), {"BZip2", "app.txt"}},
       {made_with("PPMd"), {"PPMD", "app.txt"}},
+      {(dir.path / "devices").string(),
+       {"payload entry \"sub/con.txt\" would be refused by the installer: ", "device name"}},
+      {(dir.path / "aux_dir").string(), {"payload entry \"AUX\" would be refused", "device"}},
+      {with_full_path("outside", "../outside.txt"),
+       {"payload entry \"../outside.txt\" would be refused by the installer: ", "'..'"}},
+      {with_full_path("absolute", absolute),
+       {"payload entry \"" + absolute + "\" would be refused", "absolute"}},
   };
   for (const Case& c : cases) {
     PackOptions o = options();

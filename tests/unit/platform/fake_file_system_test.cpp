@@ -272,6 +272,30 @@ TEST_F(FakeFiles, ListingGivesGbkNamesInAFixedOrder) {
   EXPECT_EQ(files.last_error(), k_error_file_not_found);
 }
 
+// A host symbolic link plays a junction (to a folder) or a symbolic link (to a file): it shows
+// the link bit, as Windows shows it, and removing it leaves what it names alone.
+TEST_F(FakeFiles, HostLinksShowAsLinksAndGoAsLinks) {
+  ASSERT_TRUE(fake.files.write_text("C:\\victim\\v.txt", "victim"));
+  ASSERT_TRUE(fake.files.make_directories("C:\\L"));
+  fs::create_directory_symlink(fake.host_path("C:\\victim"), fake.host_path("C:\\L\\junction"));
+  fs::create_symlink(fake.host_path("C:\\victim\\v.txt"), fake.host_path("C:\\L\\file_link"));
+  EXPECT_EQ(files.get_attributes("C:\\L\\junction"), k_attr_directory | k_attr_reparse_point);
+  EXPECT_EQ(files.get_attributes("C:\\L\\file_link"), k_attr_archive | k_attr_reparse_point);
+  EXPECT_EQ(files.get_attributes("C:\\L\\junction\\v.txt"), k_attr_archive);
+  const auto entries = files.list_directory("C:\\L");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "file_link");
+  EXPECT_EQ(entries[0].attributes, k_attr_archive | k_attr_reparse_point);
+  EXPECT_EQ(entries[1].name, "junction");
+  EXPECT_TRUE(entries[1].is_directory);
+  EXPECT_EQ(entries[1].attributes, k_attr_directory | k_attr_reparse_point);
+  EXPECT_FALSE(files.remove_file("C:\\L\\junction"));
+  EXPECT_TRUE(files.remove_directory("C:\\L\\junction"));
+  EXPECT_TRUE(files.remove_file("C:\\L\\file_link"));
+  EXPECT_TRUE(files.list_directory("C:\\L").empty());
+  EXPECT_EQ(fake.files.read_text("C:\\victim\\v.txt"), "victim");
+}
+
 TEST_F(FakeFiles, TimesFreeSpaceAndTempFolder) {
   ASSERT_TRUE(fake.files.write_text("C:\\t.txt", ""));
   ASSERT_TRUE(files.set_times("C:\\t.txt", 100, std::nullopt, 300));
