@@ -146,12 +146,6 @@ bool InstallJournal::keep_copy_of(const std::string& path) {
   return true;
 }
 
-void InstallJournal::forget_file(const std::string& path) {
-  std::erase_if(steps_, [&path](const Step& step) {
-    return step.kind == Kind::new_file && step.path == path;
-  });
-}
-
 bool InstallJournal::swap_in_staged(std::string& failed_target) {
   platform::FileSystem& files = platform_.files;
   while (!staged_.empty()) {

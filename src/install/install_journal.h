@@ -66,8 +66,6 @@ class InstallJournal {
   // copied aside (it stays in place), a missing one is recorded so that whatever appears there
   // goes in a rollback. False when the copy cannot be made.
   bool keep_copy_of(const std::string& path);
-  // A file this installation wrote at `path` is gone again.
-  void forget_file(const std::string& path);
 
   uninstall::RegistryJournal& registry() { return registry_; }
 

@@ -30,8 +30,6 @@ class RegistryJournal {
   // Forgets what was recorded: the writes stay.
   void commit() { changes_.clear(); }
 
-  bool empty() const { return changes_.empty(); }
-
  private:
   struct Change {
     platform::RegRoot root;
