@@ -14,6 +14,7 @@
 #include "config/variables.h"
 #include "install/extraction.h"
 #include "install/finish_page.h"
+#include "install/install_journal.h"
 #include "install/install_path.h"
 #include "install/install_sequence.h"
 #include "install/install_texts.h"
@@ -52,12 +53,20 @@ Program::Program(platform::Platform& platform, platform::WindowSystem& windows,
   main_.set_cancel_exit_code(common::k_exit_cancelled);
   init_global_state(state_, platform.system);
   context_.create_shortcuts = [this] { install::create_shortcuts(context_); };
-  context_.write_uninstall_registration = [this] {
-    uninstall::write_registry_settings(state_, platform_);
+  // Registry writes go through the running installation's journal, so that a failure undoes
+  // them; the uninstall entry is written only once the uninstaller exists.
+  const auto registry_journal = [this]() -> uninstall::RegistryJournal* {
+    return context_.journal ? &context_.journal->registry() : nullptr;
+  };
+  context_.write_uninstall_registration = [this, registry_journal] {
+    uninstall::write_registry_items(state_, platform_, registry_journal());
   };
   context_.build_uninstaller = [this] {
     uninstall::UninstallContext uninstall{state_, platform_, main_, {}};
     uninstall::build_uninstaller(uninstall);
+  };
+  context_.write_uninstall_entry = [this, registry_journal] {
+    uninstall::write_uninstall_entry(state_, platform_, registry_journal());
   };
   wire_install_buttons();
   connect_plugins();

@@ -31,23 +31,32 @@ ExceptionList parse_exception_list(const std::string& text) {
 
 ExtractOutcome extract_exception_groups(config::State& state, ArchiveLibrary& library,
                                         platform::FileSystem& files, const std::string& password,
-                                        const ProgressReceiver& receiver) {
+                                        const ProgressReceiver& receiver,
+                                        const LibraryOptions& options) {
   state.exception_list = replace_all(state.exception_list, k_var_install_path, state.install_path);
   const ExceptionList list = parse_exception_list(state.exception_list);
   state.excluded_files += list.excluded;
   state.exception_group_count = static_cast<int>(list.groups.size());
   ExtractOutcome outcome;
   outcome.ok = true;
+  std::vector<archive::StagedFile> staged;
+  std::vector<std::string> created;
   for (const ExceptionGroup& group : list.groups) {
     ExtractRequest request;
     request.archive = state.payload_path;
     request.destination = group.directory;
     request.password = password;
     request.include = group.files;
+    request.options = options;
     outcome = extract_archive(library, files, request, receiver);
-    if (!outcome.ok) return outcome;
+    staged.insert(staged.end(), outcome.staged.begin(), outcome.staged.end());
+    created.insert(created.end(), outcome.created_directories.begin(),
+                   outcome.created_directories.end());
+    if (!outcome.ok) break;
     ++state.completed_phase_count;
   }
+  outcome.staged = std::move(staged);
+  outcome.created_directories = std::move(created);
   return outcome;
 }
 

@@ -28,11 +28,13 @@ struct ExceptionList {
 ExceptionList parse_exception_list(const std::string& text);
 
 // Expands %InstallPath% in state.exception_list, records the groups and exclusions in `state`
-// and extracts each group from the payload, reporting to `receiver`. Stops at the first group
-// that fails (or is stopped) and returns its outcome; `ok` when every group was extracted (or
-// there are none).
+// and extracts each group from the payload with `options`, reporting to `receiver`. Stops at
+// the first group that fails (or is stopped) and returns its outcome; `ok` when every group
+// was extracted (or there are none). Either way the outcome lists the staged files and the
+// created folders of every group that ran, in order.
 ExtractOutcome extract_exception_groups(config::State& state, ArchiveLibrary& library,
                                         platform::FileSystem& files, const std::string& password,
-                                        const ProgressReceiver& receiver);
+                                        const ProgressReceiver& receiver,
+                                        const LibraryOptions& options = {});
 
 }  // namespace jev::install

@@ -14,7 +14,7 @@ using common::split_text;
 ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& files,
                                const ExtractRequest& request, const ProgressReceiver& receiver) {
   ExtractOutcome outcome;
-  create_directory_chain(files, request.destination);
+  create_directory_chain(files, request.destination, &outcome.created_directories);
   const auto command_line = build_library_command_line(request);
   if (!command_line) {
     outcome.refused = true;
@@ -27,7 +27,9 @@ ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& fi
   const LibraryResult result = library.seven_zip(*command_line, callback, request.options);
   outcome.ok = result.code == 0;
   outcome.staged = result.staged;
-  outcome.created_directories = result.created_directories;
+  outcome.created_directories.insert(outcome.created_directories.end(),
+                                     result.created_directories.begin(),
+                                     result.created_directories.end());
   outcome.failed_file = result.failed_file;
   outcome.kind = result.kind;
   outcome.message = result.message;
@@ -117,7 +119,8 @@ ProgressReceiver install_progress_receiver(config::State& state, platform::Platf
   };
 }
 
-bool create_directory_chain(platform::FileSystem& files, const std::string& path) {
+bool create_directory_chain(platform::FileSystem& files, const std::string& path,
+                            std::vector<std::string>* created) {
   const std::vector<std::string> parts = split_text(path, "\\");
   if (parts.size() < 2 || parts[0].size() != 2 || parts[0][1] != ':') return false;
   std::string prefix = parts[0];
@@ -125,7 +128,9 @@ bool create_directory_chain(platform::FileSystem& files, const std::string& path
     const std::string& part = parts[i];
     if (part.empty() || part == "." || part == "..") return false;
     prefix += "\\" + part;
-    if (!files.is_directory(prefix) && !files.create_directory(prefix)) return false;
+    if (files.is_directory(prefix)) continue;
+    if (!files.create_directory(prefix)) return false;
+    if (created) created->push_back(prefix);
   }
   return true;
 }

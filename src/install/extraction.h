@@ -29,7 +29,8 @@ struct ExtractOutcome {
   std::vector<std::string> created_directories;  // directories the library created
 };
 
-// Creates the destination, writes the command line and runs it. `receiver` may be empty.
+// Creates the destination, writes the command line and runs it. `receiver` may be empty. The
+// outcome's created_directories begin with the destination levels made here.
 ExtractOutcome extract_archive(ArchiveLibrary& library, platform::FileSystem& files,
                                const ExtractRequest& request, const ProgressReceiver& receiver);
 
@@ -58,6 +59,8 @@ ProgressReceiver install_progress_receiver(config::State& state, platform::Platf
 
 // True when every level of the absolute drive path exists or was created. A bare drive, a
 // network path or an empty, "." or ".." level give false (levels before it stay created).
-bool create_directory_chain(platform::FileSystem& files, const std::string& path);
+// `created`, when given, receives the full path of each level this call made, parents first.
+bool create_directory_chain(platform::FileSystem& files, const std::string& path,
+                            std::vector<std::string>* created = nullptr);
 
 }  // namespace jev::install

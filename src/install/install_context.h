@@ -1,5 +1,6 @@
-// What the install steps work on: the process state, the platform, the main form and the
-// archive library. Built once by the program entry (or by a test) and passed by reference.
+// What the install steps work on: the process state, the platform, the main form, the archive
+// library and, during an installation, its journal. Built once by the program entry (or by a
+// test) and passed by reference.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,8 @@
 
 namespace jev::install {
 
+class InstallJournal;
+
 struct InstallContext {
   config::State& state;
   platform::Platform& platform;
@@ -20,8 +23,12 @@ struct InstallContext {
   // Steps that other parts of the program provide; an empty one is skipped.
   std::function<void()> run_uninstall_sequence;  // the uninstall button
   std::function<void()> create_shortcuts;
-  std::function<void()> write_uninstall_registration;
+  std::function<void()> write_uninstall_registration;  // the registry items
   std::function<void()> build_uninstaller;
+  std::function<void()> write_uninstall_entry = {};  // once the uninstaller exists
+
+  // The running installation's transaction, while one runs (the steps record through it).
+  InstallJournal* journal = nullptr;
 
   ui::Form& form() { return main.form(); }
 };

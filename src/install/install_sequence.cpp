@@ -1,17 +1,22 @@
 // on_install_clicked, show_progress_page and run_install_sequence.
 #include "install/install_sequence.h"
 
+#include <optional>
+
 #include "common/digest.h"
 #include "common/exit_codes.h"
 #include "common/text_rules.h"
 #include "config/startup.h"
 #include "install/exception_groups.h"
 #include "install/finish_page.h"
+#include "install/install_journal.h"
 #include "install/install_path.h"
 #include "install/install_texts.h"
 #include "install/run_programs.h"
+#include "install/transaction_texts.h"
 #include "package/archive_signature.h"
 #include "ui/ui_names.h"
+#include "uninstall/uninstall_settings.h"
 
 namespace jev::install {
 
@@ -119,7 +124,7 @@ std::string failure_message(const InstallResult& result) {
   if (!result.outcome.failed_file.empty()) {
     text += std::string("\r\n") + k_text_file + result.outcome.failed_file;
   }
-  return text + "\r\n" + k_text_files_kept;
+  return text + "\r\n" + k_text_nothing_changed;
 }
 
 bool is_test_run(const config::State& state) {
@@ -157,6 +162,95 @@ InstallResult check_payload(InstallContext& context, const std::string& password
   return result;
 }
 
+namespace {
+
+// Both extractions put their files down under temporary names (swapped in once everything
+// checked out); the main one also clears what a killed run left in the folders it writes.
+ExtractOutcome extract_payload(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  // A close confirmed while files are written only asks for a stop: the library stops at its
+  // next report, with no file cut in half, and the sequence rolls back.
+  const ProgressReceiver receiver = install_progress_receiver(state, context.platform);
+  state.extracting = true;
+  const LibraryOptions groups_options{true, false};
+  ExtractOutcome groups = extract_exception_groups(state, context.library, context.platform.files,
+                                                   password, receiver, groups_options);
+  context.journal->note_created_directories(groups.created_directories);
+  context.journal->add_staged(groups.staged);
+  ExtractOutcome outcome = std::move(groups);
+  if (outcome.ok && !state.stop_requested) {
+    ExtractRequest request{state.payload_path,   state.install_path,   false,       password,
+                           state.included_files, state.excluded_files, {true, true}};
+    outcome = extract_archive(context.library, context.platform.files, request, receiver);
+    context.journal->note_created_directories(outcome.created_directories);
+    context.journal->add_staged(outcome.staged);
+  }
+  return outcome;
+}
+
+// The earlier uninstaller files are copied aside first, so that a failed build leaves them as
+// they were (or leaves none where there were none).
+bool build_uninstaller_step(InstallContext& context) {
+  config::State& state = context.state;
+  if (state.generate_uninstaller != 1) return true;
+  for (std::string_view name : {uninstall::k_file_uninst_exe, uninstall::k_file_uninst_dat}) {
+    context.journal->keep_copy_of(state.install_path + "\\" + std::string(name));
+  }
+  state.uninstaller_failed_file.clear();
+  run_step(context.build_uninstaller);
+  return state.uninstaller_failed_file.empty();
+}
+
+InstallResult sequence_after_check(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  InstallJournal& journal = *context.journal;
+  InstallResult result;
+  result.outcome = extract_payload(context, password);
+  config::cleanup_temp_files(state, package::io_of(context.platform), true);
+  if (!result.outcome.ok && !state.stop_requested) {
+    result.status = InstallStatus::failed;
+    return result;
+  }
+  if (state.stop_requested) return result;
+  std::string failed_target;
+  if (!journal.swap_in_staged(failed_target)) {
+    result.status = InstallStatus::failed;
+    result.outcome.ok = false;
+    result.outcome.kind = archive::ErrorKind::write_error;
+    result.outcome.failed_file = failed_target;
+    return result;
+  }
+  finish_progress_display(context);
+  run_step(context.create_shortcuts);
+  if (state.stop_requested) return result;
+  run_step(context.write_uninstall_registration);
+  state.created_directories = journal.created_directories();
+  if (!build_uninstaller_step(context)) {
+    result.status = InstallStatus::uninstaller_failed;
+    result.outcome.ok = false;
+    result.outcome.failed_file = state.uninstaller_failed_file;
+    return result;
+  }
+  if (state.generate_uninstaller == 1 && !state.stop_requested) {
+    run_step(context.write_uninstall_entry);
+  }
+  return result;
+}
+
+// Runs the transaction with the window's close turned into a request to stop (see
+// ui::MainForm::on_close_request): a close confirmed at any point up to the commit rolls the
+// installation back instead of ending the program half-way.
+InstallResult run_transaction(InstallContext& context, const std::string& password) {
+  config::State& state = context.state;
+  state.extracting = true;
+  InstallResult result = sequence_after_check(context, password);
+  state.extracting = false;
+  if (state.stop_requested) result.status = InstallStatus::cancelled;
+  return result;
+}
+
+}  // namespace
+
 InstallResult run_install_sequence(InstallContext& context, const std::string& password) {
   config::State& state = context.state;
   InstallResult result;
@@ -165,43 +259,21 @@ InstallResult run_install_sequence(InstallContext& context, const std::string& p
     show_finish_page(context);
     return result;
   }
-  const package::Io io = package::io_of(context.platform);
-  // A close confirmed while files are written only asks for a stop: the library stops at its
-  // next report and the program ends below, after the clean-up, with no file cut in half.
-  const ProgressReceiver receiver = install_progress_receiver(state, context.platform);
-  state.extracting = true;
-  result.outcome =
-      extract_exception_groups(state, context.library, context.platform.files, password, receiver);
-  if (result.outcome.ok && !state.stop_requested) {
-    ExtractRequest request{state.payload_path,   state.install_path,   false, password,
-                           state.included_files, state.excluded_files, {}};
-    result.outcome = extract_archive(context.library, context.platform.files, request, receiver);
+  std::optional<InstallJournal> own_journal;
+  if (context.journal == nullptr) {
+    own_journal.emplace(context.platform);
+    context.journal = &*own_journal;
   }
-  state.extracting = false;
-  config::cleanup_temp_files(state, io, true);
-  if (state.stop_requested) {
-    result.status = InstallStatus::cancelled;
-    return result;
+  result = run_transaction(context, password);
+  if (result.status != InstallStatus::completed) {
+    context.journal->roll_back();
+    state.created_directories.clear();
+  } else {
+    context.journal->commit();
+    run_post_install_programs(context);
+    show_finish_page(context);
   }
-  if (!result.outcome.ok) {
-    result.status = InstallStatus::failed;
-    return result;
-  }
-  finish_progress_display(context);
-  run_step(context.create_shortcuts);
-  run_step(context.write_uninstall_registration);
-  if (state.generate_uninstaller == 1) {
-    state.uninstaller_failed_file.clear();
-    run_step(context.build_uninstaller);
-    if (!state.uninstaller_failed_file.empty()) {
-      result.status = InstallStatus::uninstaller_failed;
-      result.outcome.ok = false;
-      result.outcome.failed_file = state.uninstaller_failed_file;
-      return result;
-    }
-  }
-  run_post_install_programs(context);
-  show_finish_page(context);
+  if (own_journal) context.journal = nullptr;
   return result;
 }
 
@@ -230,7 +302,16 @@ void on_install_clicked(InstallContext& context) {
   std::string password = state.safe_password;
   if (!ask_install_password(context, password)) return refuse_start(context);
   state.payload_password = password;
+  InstallJournal journal(context.platform);
+  if (!is_test_run(state) && journal.lock_folder(state.install_path) == FolderLock::busy) {
+    if (!is_background(state)) {
+      context.platform.interaction.message_box(k_text_folder_busy, form.title(), k_mb_icon_error);
+    }
+    journal.roll_back();
+    return refuse_start(context);
+  }
   state.install_started = true;
+  context.journal = &journal;
 
   show_progress_page(context);
   context.main.start_taskbar_progress();
@@ -240,7 +321,12 @@ void on_install_clicked(InstallContext& context) {
   if (result.status == InstallStatus::completed) {
     run_pre_extract_programs(context);
     result = run_install_sequence(context, state.payload_password);
+  } else {
+    journal.roll_back();
   }
+  // The program may end below, which closes no file of its own accord.
+  journal.release_lock();
+  context.journal = nullptr;
   context.main.stop_taskbar_progress();
 
   if (result.status == InstallStatus::cancelled) {

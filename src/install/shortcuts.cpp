@@ -8,6 +8,7 @@
 #include "common/split_text.h"
 #include "common/text_rules.h"
 #include "install/extraction.h"
+#include "install/install_journal.h"
 #include "install/install_texts.h"
 #include "platform/csidl.h"
 #include "ui/ui_names.h"
@@ -103,6 +104,22 @@ std::string icon_of(const config::State& state, const config::ShortcutRecord& re
   return record.icon_file.empty() ? std::string() : state.install_path + "\\" + record.icon_file;
 }
 
+// Makes the listed folder; the levels it made are recorded as this installation's.
+void make_folder(InstallContext& context, const std::string& folder) {
+  std::vector<std::string> created;
+  create_directory_chain(context.platform.files, folder, &created);
+  if (context.journal) context.journal->note_created_directories(created);
+}
+
+// A link written through the journal: a link already there is moved aside first, so that a
+// rollback puts it back (and the commit deletes it).
+void write_link(InstallContext& context, const std::string& link, const std::string& target,
+                const config::ShortcutRecord& record, const std::string& icon) {
+  if (context.journal && !context.journal->before_writing(uninstall::link_file_path(link))) return;
+  create_shell_link(context.platform, link, target, record.arguments, icon, std::nullopt,
+                    record.description);
+}
+
 void create_links_of(InstallContext& context, config::ShortcutRecord& record,
                      const BoxFolders& folders) {
   config::State& state = context.state;
@@ -118,19 +135,17 @@ void create_links_of(InstallContext& context, config::ShortcutRecord& record,
     // An empty item names no folder: its link would land in the root of the current drive.
     if (normal.empty()) continue;
     const std::string link = normal + "\\" + record.name;
-    create_directory_chain(platform.files, folder);
+    make_folder(context, folder);
     if (!folders.allows(normal, platform)) continue;
     const std::string icon = icon_of(state, record);
     if (uninstaller_link) {
       // The uninstaller is generated later in the install: its existence is not tested.
-      create_shell_link(platform, link, state.install_path + "\\" + k_uninstaller_file,
-                        record.arguments, icon, std::nullopt, record.description);
+      write_link(context, link, state.install_path + "\\" + k_uninstaller_file, record, icon);
     }
     const std::string target = state.install_path + "\\" + record.target_file;
     if (!platform.files.exists(target)) continue;
     context.main.show_status(k_text_creating_shortcut + link);
-    create_shell_link(platform, link, target, record.arguments, icon, std::nullopt,
-                      record.description);
+    write_link(context, link, target, record, icon);
   }
 }
 
@@ -166,8 +181,9 @@ void create_shortcuts(InstallContext& context) {
   // product name the group would be the programs folder itself, which stays.
   platform::FileSystem& files = context.platform.files;
   if (!context.state.product_name.empty() &&
-      uninstall::is_directory_empty(files, folders.program_group)) {
-    files.remove_directory(folders.program_group);
+      uninstall::is_directory_empty(files, folders.program_group) &&
+      files.remove_directory(folders.program_group) && context.journal) {
+    context.journal->forget_created_directory(folders.program_group);
   }
 }
 

@@ -28,6 +28,8 @@ bool create_shell_link(platform::Platform& platform, std::string link, const std
 
 // The install step. Rewrites each record's locations (full-width commas turned into
 // separators) and the uninstaller target ("uninst.exe"), as the uninstaller data stores them.
+// With context.journal set, the folders it makes and the links it writes (and any link they
+// replace) are recorded there; a program group removed again because it stayed empty is not.
 void create_shortcuts(InstallContext& context);
 
 }  // namespace jev::install

@@ -1,5 +1,5 @@
-// write_registry_settings: substitutions, the uninstall key, the registry items and the
-// removal list; the value writer with its 64-bit view.
+// The registry items with their removal list, the uninstall entry, and the value writer with
+// its 64-bit view and its journal.
 #include "uninstall/registration.h"
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include "config/action_records.h"
 #include "config/config_value.h"
 #include "config/registry_scope.h"
+#include "uninstall/registry_journal.h"
 #include "uninstall/registry_path.h"
+#include "uninstall/uninstall_settings.h"
 
 namespace jev::uninstall {
 namespace {
@@ -26,6 +28,7 @@ constexpr std::string_view k_qft_install_path = "QFT(%InstallPath%)";
 constexpr std::string_view k_install_path_var = "%InstallPath%";
 constexpr std::string_view k_type_file = "file";
 constexpr std::string_view k_view_64 = "64";
+constexpr std::string_view k_kind_key = "key";
 constexpr std::uint32_t k_max_dword = std::numeric_limits<std::uint32_t>::max();
 
 // One item of the package's registry file; every field exactly as stored.
@@ -115,9 +118,14 @@ void import_reg_item(platform::Platform& platform, std::string_view content) {
   platform.files.remove_file(path);
 }
 
-// Bytes of the files this installation extracted (each listed file counted once).
-std::uint64_t extracted_bytes(platform::FileSystem& files, const std::string& log) {
+// Bytes of the files this installation extracted (each listed file counted once). The entry is
+// written after the uninstaller, whose own files the log lists by then: they are not counted.
+std::uint64_t extracted_bytes(platform::FileSystem& files, const std::string& log,
+                              const std::string& install_path) {
   std::set<std::string> seen;
+  for (std::string_view own : {k_file_uninst_exe, k_file_uninst_dat, k_file_uninst_ini}) {
+    seen.insert(install_path + "\\" + std::string(own));
+  }
   std::uint64_t total = 0;
   for (const std::string& name : common::split_text(log, "\r\n")) {
     if (name.empty() || !seen.insert(name).second) continue;
@@ -155,7 +163,8 @@ std::vector<EntryValue> uninstall_entry_values(const config::State& state,
   // What the list of installed programs shows besides: size, date, no change or repair, and
   // the unattended uninstall when the package names a background switch.
   const std::uint64_t kib =
-      (extracted_bytes(platform.files, state.extracted_files_log) + 1023) / 1024;
+      (extracted_bytes(platform.files, state.extracted_files_log, state.install_path) + 1023) /
+      1024;
   values.push_back(
       {"EstimatedSize", std::to_string(std::min<std::uint64_t>(kib, k_max_dword)), RegType::dword});
   const platform::CalendarDate today = platform.system.local_date();
@@ -173,27 +182,19 @@ std::vector<EntryValue> uninstall_entry_values(const config::State& state,
   return values;
 }
 
-void write_uninstall_entry(const config::State& state, platform::Platform& platform) {
-  // Without a product name the values would land in the list's own key.
-  if (state.product_name.empty()) return;
-  const std::string key = std::string(k_uninstall_key) + state.product_name + "\\";
-  const std::string view = std::to_string(state.registry_view);
-  for (const EntryValue& value : uninstall_entry_values(state, platform)) {
-    write_registry_value_by_path(platform, k_root_local_machine, key + value.name, value.data,
-                                 value.type, view);
-  }
-}
-
-// The removal lines and, line for line, the view each listed item was written in.
+// The removal lines and, line for line, the view each listed item was written in and whether
+// writing it made its key.
 struct RemovalLists {
   std::string items;
   std::string views;
+  std::string kinds;
 };
 
 // Writes every item and returns the removal lines. Items whose path names no root or whose
 // type is none of the known ones are skipped and not listed: the uninstaller could not find
 // them, and writing them with another item's type would store wrong data.
-RemovalLists write_registry_items(std::string_view records, platform::Platform& platform) {
+RemovalLists write_items(std::string_view records, platform::Platform& platform,
+                         RegistryJournal* journal) {
   const int count = std::clamp(config::text_to_int(common::get_record(records, "num")), 0,
                                config::k_max_record_count);
   RemovalLists removal;
@@ -201,55 +202,81 @@ RemovalLists write_registry_items(std::string_view records, platform::Platform& 
     const RegistryItem item = read_item(records, i);
     std::string subkey;
     const bool has_root = parse_registry_path(item.path, item.name, true, subkey) != k_no_root;
+    bool created_key = false;
     if (item.type == k_type_file) {
       import_reg_item(platform, item.data);
     } else {
       const std::optional<RegType> type = value_type_of(item.type);
       if (!type || !has_root) continue;
-      apply_registry_item(platform, item.path, item.name, item.data, *type, item.view);
+      apply_registry_item(platform, item.path, item.name, item.data, *type, item.view, journal,
+                          &created_key);
     }
     if (has_root && common::is_true_text(item.removal)) {
       removal.items += item.path + "\\" + item.name + "\r\n";
       removal.views += std::string(item.view == k_view_64 ? k_view_64 : "") + "\r\n";
+      removal.kinds += std::string(created_key ? k_kind_key : "") + "\r\n";
     }
   }
   return removal;
+}
+
+// Writes the value inside the 64-bit scope when asked (nothing when it cannot be entered),
+// telling the journal first. `created_key` says whether the write made the key.
+bool write_value_in_view(platform::Platform& platform, platform::RegRoot root,
+                         const std::string& key, const std::string& name,
+                         const platform::RegValue& value, bool in_64bit_view,
+                         RegistryJournal* journal, bool& created_key) {
+  platform::Registry& registry = platform.registry;
+  std::optional<config::Registry64Scope> scope;
+  platform::RegView view = platform::RegView::default_view;
+  if (in_64bit_view) {
+    scope.emplace(registry, platform.system);
+    if (!scope->entered()) return false;
+    view = scope->view();
+  }
+  const bool creates = !registry.key_exists(root, key, view);
+  if (journal) journal->before_write(root, key, name, view, in_64bit_view);
+  const bool written = registry.write_value(root, key, name, value, view);
+  created_key = creates && written;
+  return written;
 }
 
 }  // namespace
 
 bool write_registry_value(platform::Platform& platform, int root, const std::string& key_path,
                           const std::string& value_name, std::string_view data, RegType type,
-                          const std::string& view) {
+                          const std::string& view, RegistryJournal* journal, bool* created_key) {
+  bool made_key = false;
+  if (created_key) *created_key = false;
   const std::optional<platform::RegRoot> handle = registry_root_handle(root);
   if (!handle) return false;
-  const std::string key = without_trailing_backslash(key_path);
-  const platform::RegValue value = value_of(data, type);
-  if (platform.system.is_64bit_windows() && view == k_view_64) {
-    return config::write_value_64(platform.registry, platform.system, *handle, key, value_name,
-                                  value);
-  }
-  return platform.registry.write_value(*handle, key, value_name, value,
-                                       platform::RegView::default_view);
+  const bool in_64bit_view = platform.system.is_64bit_windows() && view == k_view_64;
+  const bool written =
+      write_value_in_view(platform, *handle, without_trailing_backslash(key_path), value_name,
+                          value_of(data, type), in_64bit_view, journal, made_key);
+  if (created_key) *created_key = made_key;
+  return written;
 }
 
 bool write_registry_value_by_path(platform::Platform& platform, int root,
                                   const std::string& full_path, std::string_view data, RegType type,
-                                  const std::string& view) {
+                                  const std::string& view, RegistryJournal* journal) {
   std::string key = full_path;
   bool is_key = false;
   const std::string name = split_registry_path(key, is_key);
-  return write_registry_value(platform, root, key, name, data, type, view);
+  return write_registry_value(platform, root, key, name, data, type, view, journal);
 }
 
 bool apply_registry_item(platform::Platform& platform, const std::string& path,
                          const std::string& name, std::string_view data, RegType type,
-                         const std::string& view) {
+                         const std::string& view, RegistryJournal* journal, bool* created_key) {
+  if (created_key) *created_key = false;
   std::string subkey;
   const int root = parse_registry_path(path, name, true, subkey);
   if (root == k_no_root) return false;
   const std::string value_name = name == common::k_empty_placeholder ? std::string() : name;
-  return write_registry_value(platform, root, subkey, value_name, data, type, view);
+  return write_registry_value(platform, root, subkey, value_name, data, type, view, journal,
+                              created_key);
 }
 
 std::string substitute_install_path(std::string_view data, const std::string& install_path) {
@@ -258,19 +285,31 @@ std::string substitute_install_path(std::string_view data, const std::string& in
   return common::replace_all_bytes(once, k_install_path_var, install_path);
 }
 
-void write_registry_settings(config::State& state, platform::Platform& platform) {
+void write_registry_items(config::State& state, platform::Platform& platform,
+                          RegistryJournal* journal) {
   const std::string records = substitute_install_path(
       std::string_view(reinterpret_cast<const char*>(state.registry_data.data()),
                        state.registry_data.size()),
       state.install_path);
   state.registry_data.assign(records.begin(), records.end());
-  const bool uninstaller = state.generate_uninstaller == 1;
-  if (uninstaller) write_uninstall_entry(state, platform);
   if (records.empty()) return;
-  RemovalLists removal = write_registry_items(records, platform);
-  if (uninstaller) {
+  RemovalLists removal = write_items(records, platform, journal);
+  if (state.generate_uninstaller == 1) {
     state.registry_removal_list = std::move(removal.items);
     state.registry_removal_views = std::move(removal.views);
+    state.registry_removal_kinds = std::move(removal.kinds);
+  }
+}
+
+void write_uninstall_entry(const config::State& state, platform::Platform& platform,
+                           RegistryJournal* journal) {
+  // Without a product name the values would land in the list's own key.
+  if (state.generate_uninstaller != 1 || state.product_name.empty()) return;
+  const std::string key = std::string(k_uninstall_key) + state.product_name + "\\";
+  const std::string view = std::to_string(state.registry_view);
+  for (const EntryValue& value : uninstall_entry_values(state, platform)) {
+    write_registry_value_by_path(platform, k_root_local_machine, key + value.name, value.data,
+                                 value.type, view, journal);
   }
 }
 

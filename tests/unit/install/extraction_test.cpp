@@ -212,5 +212,19 @@ TEST(CreateDirectoryChain, DrivePathsOnly) {
   EXPECT_FALSE(create_directory_chain(files, "C:\\.\\q"));
 }
 
+TEST(CreateDirectoryChain, ReportsTheLevelsItMadeAndNoneThatExisted) {
+  TempRoot root;
+  platform::fake::FakeFileSystem files(root.path);
+  files.make_directories("C:\\a");
+  std::vector<std::string> created;
+  EXPECT_TRUE(create_directory_chain(files, "C:\\a\\b\\c", &created));
+  EXPECT_EQ(created, (std::vector<std::string>{"C:\\a\\b", "C:\\a\\b\\c"}));
+  created.clear();
+  EXPECT_TRUE(create_directory_chain(files, "C:\\a\\b\\c", &created));
+  EXPECT_TRUE(created.empty());
+  EXPECT_FALSE(create_directory_chain(files, "C:\\x\\..\\y", &created));
+  EXPECT_EQ(created, std::vector<std::string>{"C:\\x"});  // made before the refused level
+}
+
 }  // namespace
 }  // namespace jev::install

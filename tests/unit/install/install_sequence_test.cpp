@@ -1,6 +1,7 @@
 // The install button's checks and the install sequence over the fake platform: what refuses an
 // install (and how a background install then ends), the password prompt, the test run, the
-// failures that stop the sequence, and the ends of a background or finish-less install.
+// failures that stop the sequence and roll it back, a second installer into a folder being
+// installed, and the ends of a background or finish-less install.
 #include "install/install_sequence.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@
 #include "common/exit_codes.h"
 #include "config/startup.h"
 #include "install/finish_page.h"
+#include "install/install_journal.h"
 #include "install/install_texts.h"
+#include "install/transaction_texts.h"
+#include "unit/install/tree_snapshot.h"
 #include "unit/install/wizard_fixture.h"
 
 namespace jev::install {
@@ -330,6 +334,133 @@ TEST_F(InstallSequenceTest, FailedExtractionStopsTheSequenceAndSaysWhatFailed) {
   EXPECT_EQ(text.rfind(k_text_install_failed, 0), 0u);
   EXPECT_NE(text.find(k_text_write_error), std::string::npos);
   EXPECT_NE(text.find("b.dat"), std::string::npos);
+  EXPECT_NE(text.find(k_text_nothing_changed), std::string::npos);
+}
+
+// An earlier installation in C:\App; each failure after writing began leaves it exactly as it
+// was (names and bytes), takes away the folders this run made and records none of them.
+TEST_F(InstallSequenceTest, FailureAfterWritingBeganRollsEverythingBack) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::WizardFixture&)> set_up;
+    int code;
+  };
+  // The library's staged files: the new a.txt beside the old one, a file in a folder it made.
+  const auto staged = [](testing::WizardFixture& w, int code) {
+    w.fake.files.write_text("C:\\App\\~jxa.tmp", "new a");
+    w.fake.files.write_text("C:\\App\\made\\~jxb.tmp", "new b");
+    LibraryResult result{
+        code, code ? "c.txt" : "", code ? ErrorKind::crc_mismatch : ErrorKind::none, "",
+        {},   {"C:\\App\\made"}};
+    if (code == 0) {
+      result.staged = {{"C:\\App\\~jxa.tmp", "C:\\App\\a.txt"},
+                       {"C:\\App\\made\\~jxb.tmp", "C:\\App\\made\\b.txt"}};
+    } else {
+      // A failed staged run has removed its temporary files itself.
+      w.fake.files.remove_file("C:\\App\\~jxa.tmp");
+      w.fake.files.remove_file("C:\\App\\made\\~jxb.tmp");
+    }
+    w.library.scripts.push_back({{}, result});
+  };
+  const Case cases[] = {
+      {"damaged block", [&](testing::WizardFixture& w) { staged(w, 2); },
+       common::k_exit_install_failed},
+      {"file that cannot be replaced",
+       [&](testing::WizardFixture& w) {
+         staged(w, 0);
+         w.fake.files.lock("C:\\App\\a.txt", true);
+       },
+       common::k_exit_install_failed},
+      {"uninstaller that cannot be made",
+       [&](testing::WizardFixture& w) {
+         staged(w, 0);
+         w.state.generate_uninstaller = 1;
+         w.context.build_uninstaller = [&w] {
+           w.fake.files.write_text("C:\\App\\uninst.exe", "half");
+           w.state.uninstaller_failed_file = "C:\\App\\uninst.dat";
+         };
+       },
+       common::k_exit_install_failed},
+  };
+  for (const Case& c : cases) {
+    testing::WizardFixture w;
+    w.state.install_mode = k_mode_background;
+    w.fake.files.write_text("C:\\App\\a.txt", "old a");
+    w.fake.files.write_text("C:\\App\\uninst.exe", "earlier uninstaller");
+    const auto before = testing::tree_of(w.fake.files, "C:\\App");
+    w.fake.files.make_directories("C:\\App\\made");
+    c.set_up(w);
+    bool entry_written = false;
+    w.context.write_uninstall_entry = [&] { entry_written = true; };
+    w.run([&w] { on_install_clicked(w.context); });
+    w.fake.files.lock("C:\\App\\a.txt", false);
+    EXPECT_EQ(w.exit_code, c.code) << c.what;
+    EXPECT_EQ(testing::tree_of(w.fake.files, "C:\\App"), before) << c.what;
+    EXPECT_FALSE(entry_written) << c.what;
+    EXPECT_TRUE(w.state.created_directories.empty()) << c.what;
+    EXPECT_NE(w.form().caption(ui::k_status_label).find(k_text_nothing_changed), std::string::npos)
+        << c.what;
+  }
+}
+
+// A close confirmed after the extraction (here while the links are made) is a cancel too: the
+// steps after it do not run and the installation is rolled back.
+TEST_F(InstallSequenceTest, CloseConfirmedAfterTheExtractionRollsBack) {
+  state.generate_uninstaller = 1;
+  bool later_step_ran = false;
+  fake.interaction.message_box_answers.push_back(platform::fake::k_id_yes);
+  context.create_shortcuts = [this] {
+    ASSERT_TRUE(context.journal->before_writing("C:\\Links\\App.lnk"));
+    fake.files.write_text("C:\\Links\\App.lnk", "link");
+    windows.windows[0]->events->on_close_request();
+  };
+  context.write_uninstall_registration = [&] { later_step_ran = true; };
+  context.build_uninstaller = [&] { later_step_ran = true; };
+  context.write_uninstall_entry = [&] { later_step_ran = true; };
+  click();
+  EXPECT_EQ(exit_code, common::k_exit_cancelled);
+  EXPECT_FALSE(later_step_ran);
+  EXPECT_FALSE(fake.files.exists("C:\\Links\\App.lnk"));
+  EXPECT_FALSE(fake.files.exists("C:\\App"));
+}
+
+TEST_F(InstallSequenceTest, SecondInstallerIntoAFolderBeingInstalledIsRefused) {
+  for (const char* mode : {k_mode_normal, k_mode_background}) {
+    testing::WizardFixture w;
+    w.state.install_mode = mode;
+    w.fake.files.write_text("C:\\App\\app.exe", "installed");
+    w.fake.files.lock("C:\\App\\~jxsetup.lck", true);  // another installer holds the folder
+    w.run([&w] { on_install_clicked(w.context); });
+    const bool background = std::string(mode) == k_mode_background;
+    EXPECT_TRUE(w.library.checked.empty()) << mode;
+    EXPECT_TRUE(w.library.command_lines.empty()) << mode;
+    EXPECT_FALSE(w.form().visible(ui::k_progress_bar)) << mode;
+    EXPECT_EQ(w.exit_code,
+              background ? std::optional<int>(common::k_exit_cannot_start) : std::nullopt);
+    ASSERT_EQ(w.fake.interaction.message_boxes.size(), background ? 0u : 1u) << mode;
+    if (!background) {
+      EXPECT_EQ(w.fake.interaction.message_boxes[0].text, k_text_folder_busy);
+    }
+    // Once the other installer is done, this one goes ahead.
+    w.fake.files.lock("C:\\App\\~jxsetup.lck", false);
+    w.exit_code.reset();
+    w.run([&w] { on_install_clicked(w.context); });
+    EXPECT_EQ(w.library.command_lines.size(), 1u) << mode;
+    EXPECT_FALSE(w.fake.files.exists("C:\\App\\~jxsetup.lck")) << mode;
+  }
+}
+
+TEST_F(InstallSequenceTest, ExtractionsAreStagedAndTheMainOneClearsAKilledRunsFiles) {
+  state.exception_list = "C:\\Fonts,-1\r\nf.ttf,0\r\n";
+  click();
+  EXPECT_FALSE(exit_code);
+  ASSERT_EQ(library.options.size(), 2u);
+  // The exception group's folder may be another program's: nothing there is taken for debris.
+  EXPECT_TRUE(library.options[0].staged);
+  EXPECT_FALSE(library.options[0].remove_debris);
+  EXPECT_TRUE(library.options[1].staged);
+  EXPECT_TRUE(library.options[1].remove_debris);
+  EXPECT_FALSE(fake.files.exists("C:\\App\\~jxsetup.lck"));
 }
 
 TEST_F(InstallSequenceTest, WrongPayloadPasswordIsAFailedInstallNotDamage) {

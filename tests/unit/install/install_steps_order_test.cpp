@@ -1,5 +1,6 @@
-// The steps after extraction run in their fixed order: shortcuts, registration, uninstaller,
-// post-install programs, finish page; the uninstaller only when one is generated.
+// The steps after extraction run in their fixed order: shortcuts, registry items, uninstaller,
+// uninstall entry, post-install programs, finish page; the uninstaller and its entry only when
+// one is generated, the entry only once the uninstaller exists.
 #include <gtest/gtest.h>
 
 #include "install/install_sequence.h"
@@ -12,6 +13,7 @@ class InstallStepsOrderTest : public testing::WizardFixture, public ::testing::T
 
 TEST_F(InstallStepsOrderTest, StepsAfterExtractionRunInOrder) {
   for (int generate : {1, 0}) {
+    fake.files.remove_directory("C:\\App");
     std::vector<std::string> steps;
     state.install_started = false;
     state.generate_uninstaller = generate;
@@ -22,11 +24,17 @@ TEST_F(InstallStepsOrderTest, StepsAfterExtractionRunInOrder) {
       steps.push_back("registration");
       EXPECT_TRUE(fake.processes.calls.empty()) << "post-install programs ran first";
     };
-    context.build_uninstaller = [&] { steps.push_back("uninstaller"); };
+    context.build_uninstaller = [&] {
+      steps.push_back("uninstaller");
+      // What the uninstaller records is known by then: the install folder this run made.
+      EXPECT_EQ(state.created_directories, std::vector<std::string>{"C:\\App"});
+    };
+    context.write_uninstall_entry = [&] { steps.push_back("entry"); };
     run([this] { on_install_clicked(context); });
     const std::vector<std::string> expected =
-        generate == 1 ? std::vector<std::string>{"shortcuts", "registration", "uninstaller"}
-                      : std::vector<std::string>{"shortcuts", "registration"};
+        generate == 1
+            ? std::vector<std::string>{"shortcuts", "registration", "uninstaller", "entry"}
+            : std::vector<std::string>{"shortcuts", "registration"};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(fake.processes.calls.size(), 1u);
     EXPECT_TRUE(form().visible(ui::k_finish_button));

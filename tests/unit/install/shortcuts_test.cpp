@@ -1,10 +1,12 @@
 // The shortcut step over the fake platform: the three boxes, the location list's comma rules,
-// link names and properties, the uninstaller's link, the program group's clean-up and the
-// taskbar pin.
+// link names and properties, the uninstaller's link, the program group's clean-up, the
+// folders and links recorded in the install's journal and the taskbar pin.
 #include "install/shortcuts.h"
 
 #include <gtest/gtest.h>
 
+#include "install/install_journal.h"
+#include "unit/install/tree_snapshot.h"
 #include "unit/install/wizard_fixture.h"
 
 namespace jev::install {
@@ -188,6 +190,25 @@ TEST_F(ShortcutsTest, EmptyProgramGroupIsRemovedAgain) {
   tick(true, true, true);
   create_shortcuts(context);
   EXPECT_TRUE(fake.files.exists(k_group + "\\App.lnk"));
+}
+
+// The folders made for links are this installation's (the program group removed again is
+// not); a rollback takes the new links and folders away and puts a replaced link back.
+TEST_F(ShortcutsTest, JournalRecordsFoldersAndLinksForTheRollback) {
+  fake.files.write_text("C:\\Tools\\App.lnk", "the earlier link");
+  const auto tools = testing::tree_of(fake.files, "C:\\Tools");
+  tick(true, false, true);
+  add("App", "app.exe", "C:\\Tools,C:\\New\\Sub," + k_group);
+  InstallJournal journal(platform);
+  context.journal = &journal;
+  create_shortcuts(context);
+  EXPECT_EQ(journal.created_directories(), (std::vector<std::string>{"C:\\New", "C:\\New\\Sub"}));
+  EXPECT_TRUE(fake.files.exists("C:\\New\\Sub\\App.lnk"));
+  EXPECT_NE(fake.files.read_text("C:\\Tools\\App.lnk"), "the earlier link");
+  journal.roll_back();
+  EXPECT_FALSE(fake.files.exists("C:\\New"));
+  EXPECT_EQ(testing::tree_of(fake.files, "C:\\Tools"), tools);
+  context.journal = nullptr;
 }
 
 TEST_F(ShortcutsTest, MainProgramIsPinnedFromWindows7OnWithTheQuickLaunchBox) {

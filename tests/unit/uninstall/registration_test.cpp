@@ -1,6 +1,6 @@
-// write_registry_settings over the fake platform: the uninstall key and its values, the
-// registry items with their stored bytes and views, the substitutions, .reg imports and the
-// removal list.
+// The registration steps over the fake platform: the uninstall key and its values, the
+// registry items with their stored bytes and views, the substitutions, .reg imports, the
+// removal list with its views and kinds, and the journal that undoes every value write.
 #include "uninstall/registration.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,12 @@ class RegistrationTest : public ::testing::Test {
     return std::string(v->data.begin(), v->data.end());
   }
 
+  // Both registration steps, in the install's order (items, then the entry).
+  void register_all(RegistryJournal* journal = nullptr) {
+    write_registry_items(state, platform, journal);
+    write_uninstall_entry(state, platform, journal);
+  }
+
   FakePlatform fake;
   platform::Platform platform = fake.platform();
   config::State state;
@@ -81,8 +87,12 @@ TEST_F(RegistrationTest, UninstallKeyHoldsTheEntryOfTheListOfPrograms) {
   fake.files.write_text("C:\\Program Files\\App\\b.txt", "12");
   state.extracted_files_log =
       "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\b.txt\r\n"
-      "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\gone.txt\r\n";
-  write_registry_settings(state, platform);
+      "C:\\Program Files\\App\\app.exe\r\nC:\\Program Files\\App\\gone.txt\r\n"
+      // The uninstaller's own files, listed by the time the entry is written: not counted.
+      "C:\\Program Files\\App\\uninst.dat\r\nC:\\Program Files\\App\\uninst.exe\r\n";
+  fake.files.write_text("C:\\Program Files\\App\\uninst.dat", std::string(9000, 'd'));
+  fake.files.write_text("C:\\Program Files\\App\\uninst.exe", std::string(2000, 'e'));
+  register_all();
 
   // A 32-bit process writes the default view: WOW6432Node on 64-bit Windows.
   const std::string q = "\"C:\\Program Files\\App\\uninst.exe\"";
@@ -114,7 +124,7 @@ TEST_F(RegistrationTest, UninstallKeyHoldsTheEntryOfTheListOfPrograms) {
 
 TEST_F(RegistrationTest, UninstallKeyFollowsTheConfiguredView) {
   state.registry_view = 64;
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_TRUE(value(RegRoot::local_machine, k_app_key, "DisplayName", RegView::view_64));
   EXPECT_FALSE(value(RegRoot::local_machine, k_app_key, "DisplayName", RegView::view_32));
   EXPECT_FALSE(text("QuietUninstallString")) << "no background switch configured";
@@ -122,7 +132,7 @@ TEST_F(RegistrationTest, UninstallKeyFollowsTheConfiguredView) {
 
 TEST_F(RegistrationTest, WithoutProductNameNoValueLandsInTheListsOwnKey) {
   state.product_name.clear();
-  write_registry_settings(state, platform);
+  register_all();
   const std::string list = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
   EXPECT_FALSE(value(RegRoot::local_machine, list, "DisplayName", RegView::view_32));
   EXPECT_FALSE(value(RegRoot::local_machine, list, "UninstallString", RegView::view_32));
@@ -132,7 +142,7 @@ TEST_F(RegistrationTest, WithoutUninstallerOnlyTheItemsAreWritten) {
   state.generate_uninstaller = 0;
   state.registry_data =
       records_of({{"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "x", k_true, "V", ""}});
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_FALSE(fake.registry.key_exists(RegRoot::local_machine, k_app_key, RegView::view_32));
   EXPECT_FALSE(fake.registry.key_exists(RegRoot::local_machine, k_app_key, RegView::view_64));
   EXPECT_TRUE(value(RegRoot::current_user, "Software\\App", "V"));
@@ -194,7 +204,7 @@ TEST_F(RegistrationTest, EachTypeStoresItsBytes) {
   std::vector<Item> items;
   for (const Case& c : cases) items.push_back(c.item);
   state.registry_data = records_of(items);
-  write_registry_settings(state, platform);
+  register_all();
   for (const Case& c : cases) {
     auto v = value(RegRoot::current_user, c.key, c.name);
     ASSERT_TRUE(v) << c.name;
@@ -208,7 +218,7 @@ TEST_F(RegistrationTest, ItemViewSelectsThe64BitViewOn64BitWindowsOnly) {
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\App", "REG_SZ", "64", "", "Wide", "64"},
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\App", "REG_SZ", "32", "", "Narrow", "32"},
   });
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_TRUE(value(RegRoot::local_machine, "SOFTWARE\\App", "Wide", RegView::view_64));
   EXPECT_FALSE(value(RegRoot::local_machine, "SOFTWARE\\App", "Wide", RegView::view_32));
   EXPECT_TRUE(value(RegRoot::local_machine, "SOFTWARE\\App", "Narrow", RegView::view_32));
@@ -220,7 +230,7 @@ TEST_F(RegistrationTest, ItemIn64BitViewIsNotWrittenWhenTheScopeFails) {
   fake.registry.disable_result = false;
   state.registry_data =
       records_of({{"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "x", "", "V", "64"}});
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_FALSE(value(RegRoot::current_user, "Software\\App", "V"));
 }
 
@@ -229,7 +239,7 @@ TEST_F(RegistrationTest, On32BitWindowsTheView64IsIgnored) {
   fake.apply_facts();
   state.registry_data =
       records_of({{"HKEY_LOCAL_MACHINE\\SOFTWARE\\App", "REG_SZ", "x", "", "V", "64"}});
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_TRUE(value(RegRoot::local_machine, "SOFTWARE\\App", "V", RegView::default_view));
   EXPECT_EQ(fake.registry.disable_calls, 0);
 }
@@ -240,7 +250,7 @@ TEST_F(RegistrationTest, SubstitutionsRunQuotedFormFirst) {
             "a=C:\\\\Program Files\\\\App\\x b=C:\\Program Files\\App\\y");
   state.registry_data = records_of(
       {{"HKEY_CURRENT_USER\\Software\\App", "REG_SZ", "%InstallPath%\\app.exe", "", "Path", ""}});
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_EQ(value(RegRoot::current_user, "Software\\App", "Path")->data,
             bytes(std::string("C:\\Program Files\\App\\app.exe") + '\0'));
   const std::string rewritten(state.registry_data.begin(), state.registry_data.end());
@@ -262,7 +272,7 @@ TEST_F(RegistrationTest, RegFilesAreImportedOneAtATimeAndRemoved) {
     seen.push_back(fake.files.read_text(path).value_or("<missing>"));
     return true;
   };
-  write_registry_settings(state, platform);
+  register_all();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_NE(seen[0].find("C:\\\\Program Files\\\\App"), std::string::npos) << seen[0];
   EXPECT_EQ(seen[1], second);
@@ -277,7 +287,7 @@ TEST_F(RegistrationTest, RegFileReachesTheRegistryThroughTheImport) {
                                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Imp]\r\n"
                                      "\"Dir\"=\"QFT(%InstallPath%)\"\r\n",
                                      "", "", ""}});
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_EQ(value(RegRoot::current_user, "Software\\Imp", "Dir")->data,
             bytes(std::string("C:\\Program Files\\App") + '\0'));
 }
@@ -293,7 +303,7 @@ TEST_F(RegistrationTest, RemovalListNamesTheMarkedItemsInOrderWithTheirViews) {
       {"HKEY_CURRENT_USER\\Software\\App", "", "6", k_true, "NoType", ""},
       {"HKEY_CURRENT_USER\\Software\\App", "file", "", k_true, "Imported", "64"},
   });
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_EQ(state.registry_removal_list,
             "HKEY_CURRENT_USER\\Software\\App\\One\r\n"
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\App\\" +
@@ -301,10 +311,75 @@ TEST_F(RegistrationTest, RemovalListNamesTheMarkedItemsInOrderWithTheirViews) {
                 "\r\n"
                 "HKEY_CURRENT_USER\\Software\\App\\Imported\r\n");
   EXPECT_EQ(state.registry_removal_views, "\r\n64\r\n64\r\n");
+  // Both value items made their keys; the import's key is the import's own business.
+  EXPECT_EQ(state.registry_removal_kinds, "key\r\nkey\r\n\r\n");
   EXPECT_FALSE(value(RegRoot::current_user, "Software\\App", "Typeless"));
   EXPECT_FALSE(value(RegRoot::current_user, "Software\\App", "NoType"));
   EXPECT_FALSE(
       fake.registry.key_exists(RegRoot::current_user, "Software\\App\\Rootless", RegView::view_64));
+}
+
+TEST_F(RegistrationTest, FlaggedItemInAKeyThatExistedIsAValueOnly) {
+  fake.registry.write_value(RegRoot::current_user, "Software\\Vendor", "Other",
+                            {RegType::sz, bytes("o")}, RegView::view_64);
+  state.registry_data = records_of({
+      {"HKEY_CURRENT_USER\\Software\\Vendor", "REG_SZ", "s", k_true, "Settings", ""},
+      {"HKEY_CURRENT_USER\\Software\\Vendor\\New", "REG_SZ", "n", k_true, "V", ""},
+      {"HKEY_CURRENT_USER\\Software\\Vendor\\New", "REG_SZ", "m", k_true, "W", ""},
+  });
+  register_all();
+  EXPECT_EQ(state.registry_removal_kinds, "\r\nkey\r\n\r\n");
+}
+
+// Every value write of both steps is undone by the journal: values that were there get their
+// data back, new values and the keys the install made go, the rest of the registry stays.
+TEST_F(RegistrationTest, JournalPutsTheRegistryBackAsItWas) {
+  for (const bool earlier_install : {false, true}) {
+    FakePlatform other;
+    other.apply_facts();
+    platform::Platform p = other.platform();
+    const auto put = [&](RegRoot root, const std::string& key, const std::string& name,
+                         const std::string& data, RegView view) {
+      other.registry.write_value(root, key, name, {RegType::sz, bytes(data)}, view);
+    };
+    put(RegRoot::current_user, "Software\\Vendor", "Settings", "user's", RegView::view_64);
+    put(RegRoot::current_user, "Software\\Vendor", "Other", "keep", RegView::view_64);
+    if (earlier_install) {
+      put(RegRoot::local_machine, k_app_key, "DisplayName", "App 1.0", RegView::view_32);
+      put(RegRoot::local_machine, k_app_key, "Custom", "mine", RegView::view_32);
+    }
+    const std::size_t before = other.registry.value_count();
+    state.registry_data = records_of({
+        {"HKEY_CURRENT_USER\\Software\\Vendor", "REG_SZ", "new", k_true, "Settings", ""},
+        {"HKEY_CURRENT_USER\\Software\\Vendor", "REG_DWORD", "7", "", "Count", ""},
+        {"HKEY_CURRENT_USER\\Software\\Fresh\\Deep", "REG_SZ", "x", k_true, "V", ""},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide", "REG_SZ", "y", "", "V", "64"},
+    });
+    RegistryJournal journal(other.registry, other.system);
+    write_registry_items(state, p, &journal);
+    write_uninstall_entry(state, p, &journal);
+    ASSERT_TRUE(other.registry.read_value(RegRoot::local_machine, k_app_key, "UninstallString",
+                                          RegView::view_32));
+    journal.roll_back();
+    EXPECT_EQ(other.registry.value_count(), before) << earlier_install;
+    EXPECT_EQ(
+        other.registry
+            .read_value(RegRoot::current_user, "Software\\Vendor", "Settings", RegView::view_64)
+            ->data,
+        bytes("user's"));
+    EXPECT_FALSE(
+        other.registry.key_exists(RegRoot::current_user, "Software\\Fresh", RegView::view_64));
+    EXPECT_FALSE(
+        other.registry.key_exists(RegRoot::local_machine, "SOFTWARE\\Wide", RegView::view_64));
+    EXPECT_EQ(other.registry.key_exists(RegRoot::local_machine, k_app_key, RegView::view_32),
+              earlier_install);
+    if (earlier_install) {
+      EXPECT_EQ(other.registry
+                    .read_value(RegRoot::local_machine, k_app_key, "DisplayName", RegView::view_32)
+                    ->data,
+                bytes("App 1.0"));
+    }
+  }
 }
 
 TEST_F(RegistrationTest, BadCountsAndEmptyDataWriteNothingOfTheirOwn) {
@@ -312,14 +387,14 @@ TEST_F(RegistrationTest, BadCountsAndEmptyDataWriteNothingOfTheirOwn) {
     state.registry_data = records_of({}, count);
     state.registry_removal_list = "old";
     state.registry_removal_views = "old";
-    write_registry_settings(state, platform);
+    register_all();
     EXPECT_EQ(state.registry_removal_list, "") << count;
     EXPECT_EQ(state.registry_removal_views, "") << count;
   }
   const std::size_t before = fake.registry.value_count();
   state.registry_data.clear();
   state.generate_uninstaller = 0;
-  write_registry_settings(state, platform);
+  register_all();
   EXPECT_EQ(fake.registry.value_count(), before);
 }
 
