@@ -43,7 +43,7 @@ struct Removal {
   config::State& state;
   platform::Platform& platform;
   RemovalGuard guard;
-  std::string install_dir;  // argument 1 without trailing backslash ("D:" for a drive root)
+  std::string install_dir;         // argument 1 without trailing backslash ("D:" for a drive root)
   bool install_dir_known = false;  // argument 1 is an absolute path
   std::string own_file;   // the launcher in the install directory: it goes at the program's end
   std::string data_file;  // uninst.dat: it goes last, when nothing else stayed
@@ -150,8 +150,7 @@ void remove_registry_items(Removal& r) {
   for (std::size_t i = std::min(lines.size(), kinds.size()); i-- > 0;) {
     const auto item = registry_line(lines[i]);
     if (!item || kinds[i] != k_key_kind_created) continue;
-    delete_registry_key(r.platform, item->first, registry_item_key(item->second), view_of(i),
-                        true);
+    delete_registry_key(r.platform, item->first, registry_item_key(item->second), view_of(i), true);
   }
 }
 
@@ -262,8 +261,8 @@ void show_completion(Removal& r) {
   state.install_progress = 100;
   state.taskbar_progress_value = 100;
   form.set_value(ui::k_progress_bar, 100);
-  std::string info = state.info_texts[0].empty() ? state.product_name + k_text_uninstalled
-                                                 : state.info_texts[2];
+  std::string info =
+      state.info_texts[0].empty() ? state.product_name + k_text_uninstalled : state.info_texts[2];
   if (state.uninstall_nothing_found) {
     info = k_text_nothing_found + r.install_dir;
   } else if (!state.uninstall_left_over.empty()) {
@@ -295,11 +294,12 @@ bool nothing_recorded_found(const Removal& r) {
 Removal start_removal(UninstallContext& context) {
   Removal r(context);
   const config::State& state = r.state;
-  r.install_dir = without_trailing_backslashes(state.uninstall_args.empty() ? std::string()
-                                                                            : state.uninstall_args[0]);
+  r.install_dir = without_trailing_backslashes(
+      state.uninstall_args.empty() ? std::string() : state.uninstall_args[0]);
   // "D:" is what the launcher passes for the root "D:\".
   r.install_dir_known = is_usable_path(r.install_dir + "\\");
-  const std::string own_path = state.own_path.empty() ? r.platform.system.own_path() : state.own_path;
+  const std::string own_path =
+      state.own_path.empty() ? r.platform.system.own_path() : state.own_path;
   const std::string own_name = file_name_of(own_path);
   if (!r.install_dir_known) return r;
   if (is_plain_name(own_name)) r.own_file = r.install_dir + "\\" + own_name;
@@ -335,7 +335,8 @@ void remove_after_launcher(UninstallContext& context) {
     return;
   }
   Removal r = start_removal(context);
-  if (!r.own_file.empty() && may_delete(r, r.own_file)) remove_file_at(r.platform.files, r.own_file);
+  if (!r.own_file.empty() && may_delete(r, r.own_file))
+    remove_file_at(r.platform.files, r.own_file);
   for (const std::string& dir : directories_deepest_first(r.state)) {
     remove_empty_directory(r, dir, false);
   }

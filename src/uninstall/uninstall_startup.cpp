@@ -17,9 +17,9 @@
 #include "package/file_handle.h"
 #include "package/markers.h"
 #include "package/section_reader.h"
+#include "platform/csidl.h"
 #include "ui/plugin_callbacks.h"
 #include "ui/ui_names.h"
-#include "platform/csidl.h"
 #include "uninstall/removal_guard.h"
 #include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_settings.h"
@@ -144,8 +144,7 @@ void read_identity(UninstallContext& context) {
   state.main_program_name = setting(ini, k_section_uninstall, k_key_main_program);
   state.uninstall_key_view = setting(ini, k_section_uninstall, k_key_uninstall_key_view);
   state.config_dir = uninstall_config_dir(state);
-  read_uninstall_records(state,
-                         context.platform.system.special_folder(platform::k_csidl_programs));
+  read_uninstall_records(state, context.platform.system.special_folder(platform::k_csidl_programs));
 }
 
 // Page 1 of the uninstaller: only the start button (now the uninstall button) and the label.

@@ -23,28 +23,67 @@ std::string without_trailing_backslash(std::wstring path) {
 
 // The CSIDL folders that name a folder of the file system, for the user and for all users.
 constexpr int k_csidl_folders[] = {
-    CSIDL_DESKTOPDIRECTORY,  CSIDL_PERSONAL,          CSIDL_FAVORITES,
-    CSIDL_STARTUP,           CSIDL_RECENT,            CSIDL_SENDTO,
-    CSIDL_STARTMENU,         CSIDL_PROGRAMS,          CSIDL_MYMUSIC,
-    CSIDL_MYVIDEO,           CSIDL_MYPICTURES,        CSIDL_NETHOOD,
-    CSIDL_FONTS,             CSIDL_TEMPLATES,         CSIDL_APPDATA,
-    CSIDL_LOCAL_APPDATA,     CSIDL_PRINTHOOD,         CSIDL_INTERNET_CACHE,
-    CSIDL_COOKIES,           CSIDL_HISTORY,           CSIDL_PROFILE,
-    CSIDL_ADMINTOOLS,        CSIDL_CDBURN_AREA,       CSIDL_COMMON_DESKTOPDIRECTORY,
-    CSIDL_COMMON_DOCUMENTS,  CSIDL_COMMON_FAVORITES,  CSIDL_COMMON_STARTUP,
-    CSIDL_COMMON_STARTMENU,  CSIDL_COMMON_PROGRAMS,   CSIDL_COMMON_MUSIC,
-    CSIDL_COMMON_VIDEO,      CSIDL_COMMON_PICTURES,   CSIDL_COMMON_TEMPLATES,
-    CSIDL_COMMON_APPDATA,    CSIDL_COMMON_ADMINTOOLS, CSIDL_WINDOWS,
-    CSIDL_SYSTEM,            CSIDL_SYSTEMX86,         CSIDL_PROGRAM_FILES,
-    CSIDL_PROGRAM_FILESX86,  CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
+    CSIDL_DESKTOPDIRECTORY,
+    CSIDL_PERSONAL,
+    CSIDL_FAVORITES,
+    CSIDL_STARTUP,
+    CSIDL_RECENT,
+    CSIDL_SENDTO,
+    CSIDL_STARTMENU,
+    CSIDL_PROGRAMS,
+    CSIDL_MYMUSIC,
+    CSIDL_MYVIDEO,
+    CSIDL_MYPICTURES,
+    CSIDL_NETHOOD,
+    CSIDL_FONTS,
+    CSIDL_TEMPLATES,
+    CSIDL_APPDATA,
+    CSIDL_LOCAL_APPDATA,
+    CSIDL_PRINTHOOD,
+    CSIDL_INTERNET_CACHE,
+    CSIDL_COOKIES,
+    CSIDL_HISTORY,
+    CSIDL_PROFILE,
+    CSIDL_ADMINTOOLS,
+    CSIDL_CDBURN_AREA,
+    CSIDL_COMMON_DESKTOPDIRECTORY,
+    CSIDL_COMMON_DOCUMENTS,
+    CSIDL_COMMON_FAVORITES,
+    CSIDL_COMMON_STARTUP,
+    CSIDL_COMMON_STARTMENU,
+    CSIDL_COMMON_PROGRAMS,
+    CSIDL_COMMON_MUSIC,
+    CSIDL_COMMON_VIDEO,
+    CSIDL_COMMON_PICTURES,
+    CSIDL_COMMON_TEMPLATES,
+    CSIDL_COMMON_APPDATA,
+    CSIDL_COMMON_ADMINTOOLS,
+    CSIDL_WINDOWS,
+    CSIDL_SYSTEM,
+    CSIDL_SYSTEMX86,
+    CSIDL_PROGRAM_FILES,
+    CSIDL_PROGRAM_FILESX86,
+    CSIDL_PROGRAM_FILES_COMMON,
+    CSIDL_PROGRAM_FILES_COMMONX86,
     CSIDL_RESOURCES,
 };
 
 // Folders named by variables of the system; a variable of the user's cannot name less.
 constexpr const wchar_t* k_folder_variables[] = {
-    L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"CommonProgramFiles",
-    L"CommonProgramW6432", L"ProgramData", L"ALLUSERSPROFILE", L"PUBLIC", L"SystemRoot",
-    L"USERPROFILE", L"APPDATA", L"LOCALAPPDATA", L"TEMP", L"TMP",
+    L"ProgramFiles",
+    L"ProgramFiles(x86)",
+    L"ProgramW6432",
+    L"CommonProgramFiles",
+    L"CommonProgramW6432",
+    L"ProgramData",
+    L"ALLUSERSPROFILE",
+    L"PUBLIC",
+    L"SystemRoot",
+    L"USERPROFILE",
+    L"APPDATA",
+    L"LOCALAPPDATA",
+    L"TEMP",
+    L"TMP",
 };
 
 void add_folder(std::vector<std::string>& out, std::wstring path) {
@@ -106,9 +145,8 @@ std::vector<std::string> Win32System::known_folders() {
   }
   add_filled(out, [](wchar_t* buffer, UINT size) { return ::GetWindowsDirectoryW(buffer, size); });
   add_filled(out, [](wchar_t* buffer, UINT size) { return ::GetSystemDirectoryW(buffer, size); });
-  add_filled(out, [](wchar_t* buffer, UINT size) {
-    return ::GetSystemWow64DirectoryW(buffer, size);
-  });
+  add_filled(out,
+             [](wchar_t* buffer, UINT size) { return ::GetSystemWow64DirectoryW(buffer, size); });
   add_filled(out, [](wchar_t* buffer, UINT size) {
     return static_cast<UINT>(::GetTempPathW(size, buffer));
   });

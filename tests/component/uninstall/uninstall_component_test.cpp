@@ -123,7 +123,8 @@ TEST_F(UninstallComponentTest, BackgroundSwitchRunsOnTheFirstTickAndEndsWithSucc
   run([this] { EXPECT_EQ(windows.tick_period(1), 1); });
   EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_TRUE(tool_started()) << "the non-external command runs from the install directory";
-  EXPECT_FALSE(fake.files.exists(work_dir + "\\config")) << "the configuration directory is removed";
+  EXPECT_FALSE(fake.files.exists(work_dir + "\\config"))
+      << "the configuration directory is removed";
 }
 
 TEST_F(UninstallComponentTest, WizardStartsWithTheButtonAndEndsWithTheFinishButton) {

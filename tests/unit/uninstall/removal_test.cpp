@@ -372,10 +372,12 @@ TEST(DeleteRegistryItem, RemovesTheValueOnlyAndAKeyOnlyWhenNothingElseIsInIt) {
   EXPECT_FALSE(delete_registry_item(platform, 9, "Software\\Vendor", EntryView::default_view));
 
   // Keys: one with a subkey stays; one with values stays when it must be empty.
-  EXPECT_FALSE(delete_registry_key(platform, 3, "Software\\Vendor", EntryView::default_view, false));
+  EXPECT_FALSE(
+      delete_registry_key(platform, 3, "Software\\Vendor", EntryView::default_view, false));
   EXPECT_FALSE(delete_registry_key(platform, 3, "Software\\Other", EntryView::default_view, true));
   EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Other", v));
-  EXPECT_TRUE(delete_registry_key(platform, 3, "Software\\Other\\", EntryView::default_view, false));
+  EXPECT_TRUE(
+      delete_registry_key(platform, 3, "Software\\Other\\", EntryView::default_view, false));
   EXPECT_FALSE(registry.key_exists(hkcu, "Software\\Other", v));
   EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor\\Setting", v));
 }
@@ -431,9 +433,12 @@ TEST(RemovalGuard, ChecksPathsAsWindowsResolvesThem) {
   platform::fake::FakePlatform fake;
   fake.apply_facts();
   const RemovalGuard guard(fake.system, fake.files);
-  for (const char* path : {"C:\\", "d:", "\\\\server\\share\\", "C:\\Windows\\System32",
-                           "C:\\Users\\user\\Documents\\", "C:\\Users", "C:\\ProgramData",
-                           "C:\\Program Files", k_programs, k_all_users_programs}) {
+  for (const char* path :
+       {"C:\\", "d:", "\\\\server\\share\\", "C:\\Windows\\System32",
+        "C:\\Users\\user\\Documents\\", "C:\\Users", "C:\\ProgramData", "C:\\Program Files",
+        k_programs, k_all_users_programs,
+        // named by the system's known folders only
+        "C:\\Users\\user\\Music", "C:\\Users\\user\\Downloads\\", "C:\\Users\\Public\\Videos"}) {
     EXPECT_TRUE(guard.is_protected(path)) << path;
   }
   for (const char* path :
@@ -448,7 +453,7 @@ TEST(RemoveInstalledItems, AnInstallAtADriveRootLosesWhatItMadeButNeverTheRoot) 
     RemovalFixture f;
     f.state.uninstall_args[0] = root;
     f.installed({"D:\\tool.exe", "D:\\tool\\help.txt", "D:\\uninst.exe", "D:\\uninst.dat"});
-    f.fake.files.make_directories("D:\\Empty");  // the user's
+    f.fake.files.make_directories("D:\\Empty");       // the user's
     f.state.uninstall_directories.push_back("D:\\");  // a hand-edited record
     f.run_to_the_end();
     for (const char* gone : {"D:\\tool.exe", "D:\\tool", "D:\\uninst.exe", "D:\\uninst.dat"}) {
@@ -600,8 +605,9 @@ TEST(RemoveInstalledItems, ReportsWhatStayedAndKeepsTheProductRemovable) {
   f.fake.files.lock(install + "\\lib\\in_use.dll", true);
   f.fake.files.set_attributes(install + "\\readonly.txt", platform::k_attr_readonly);
   f.run_to_the_end();
-  EXPECT_EQ(f.state.uninstall_left_over,
-            (std::vector<std::string>{install + "\\lib\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
+  EXPECT_EQ(
+      f.state.uninstall_left_over,
+      (std::vector<std::string>{install + "\\lib\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
   EXPECT_FALSE(f.exists(install + "\\readonly.txt"));
   EXPECT_FALSE(f.exists(install + "\\bin"));
   // A later run removes the rest: the entry, uninst.exe and uninst.dat stay for it.
@@ -637,11 +643,56 @@ TEST(RemoveInstalledItems, AnEntryThatCannotGoIsReported) {
     f.state.uninstall_key_view = "32";
     f.run();
     EXPECT_EQ(f.state.uninstall_left_over, c.left_over) << c.name;
-    EXPECT_TRUE(f.fake.registry.key_exists(RegRoot::local_machine, k_uninstall_key_path,
-                                           RegView::view_32))
+    EXPECT_TRUE(
+        f.fake.registry.key_exists(RegRoot::local_machine, k_uninstall_key_path, RegView::view_32))
         << c.name;
     f.fake.files.lock(k_desktop_link, false);
   }
+}
+
+TEST(RemoveAfterLauncher, RemovesTheLauncherAndEmptiedFoldersOnlyAfterACompleteUninstall) {
+  struct Case {
+    const char* what;
+    std::function<void(RemovalFixture&)> provoke;
+    bool removed;
+  };
+  const std::string install = k_install;
+  const Case cases[] = {
+      {"complete uninstall", [](RemovalFixture&) {}, true},
+      {"closed before the uninstall", [](RemovalFixture& f) { f.state.uninstall_done = false; },
+       false},
+      {"a plug-in refused", [](RemovalFixture& f) { f.state.uninstall_vetoed = true; }, false},
+      {"something stayed", [](RemovalFixture& f) { f.state.uninstall_left_over = {"C:\\x.dll"}; },
+       false},
+      {"nothing was found", [](RemovalFixture& f) { f.state.uninstall_nothing_found = true; },
+       false},
+      {"no arguments", [](RemovalFixture& f) { f.state.uninstall_args.clear(); }, false},
+      {"relative directory", [](RemovalFixture& f) { f.state.uninstall_args[0] = "App"; }, false},
+  };
+  for (const Case& c : cases) {
+    RemovalFixture f;
+    f.made_folders_for(install + "\\empty\\x");
+    f.file(install + "\\uninst.exe");
+    f.state.uninstall_started = f.state.uninstall_done = true;
+    c.provoke(f);
+    remove_after_launcher(f.context);
+    EXPECT_EQ(!f.exists(install + "\\uninst.exe"), c.removed) << c.what;
+    EXPECT_EQ(!f.exists(install), c.removed) << c.what;
+  }
+}
+
+TEST(RemoveAfterLauncher, KeepsWhatIsNotEmptyAndWhatTheInstallationDidNotMake) {
+  RemovalFixture f;
+  const std::string install = k_install;
+  f.made_folders_for(install + "\\data\\x");
+  f.file(install + "\\uninst.exe");
+  f.file(install + "\\data\\user.txt");
+  f.fake.files.make_directories(install + "\\data\\mine");  // the user's, not recorded
+  f.state.uninstall_started = f.state.uninstall_done = true;
+  remove_after_launcher(f.context);
+  EXPECT_FALSE(f.exists(install + "\\uninst.exe"));
+  EXPECT_TRUE(f.exists(install + "\\data\\user.txt"));
+  EXPECT_TRUE(f.exists(install + "\\data\\mine"));
 }
 
 }  // namespace

@@ -53,13 +53,21 @@ struct Settings {
   std::optional<std::string> directories;
   std::optional<std::string> registry_kinds;
   std::string install_path = k_install_dir;  // 卸载路径, where the installation was made
+  std::vector<std::string> shortcuts;        // values of 快捷方式1, 快捷方式2, ...
   bool with_paths_record = true;
 
+  std::string shortcut_lines() const {
+    std::string lines = ini_line(k_key_shortcut_count, std::to_string(shortcuts.size()));
+    for (std::size_t n = 1; n <= shortcuts.size(); ++n) {
+      lines += ini_line(std::string(k_key_shortcut_prefix) + std::to_string(n), shortcuts[n - 1]);
+    }
+    return lines;
+  }
   std::string text() const {
     std::string ini =
         ini_section(k_section_uninstall) + ini_line(k_key_product_name, product) +
         ini_line(k_key_product_version, version) + ini_line(k_key_main_program, "app.exe") +
-        ini_line(k_key_install_path, install_path) + ini_line(k_key_shortcut_count, "0") +
+        ini_line(k_key_install_path, install_path) + shortcut_lines() +
         ini_line(k_key_uninstall_mode, mode) + ini_line(k_key_uninstall_key_view, key_view) +
         ini_section(k_section_switches) + ini_line(k_key_switch_direct, direct_switch) +
         ini_line(k_key_switch_hide_end, hide_end_switch) +
