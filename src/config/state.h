@@ -187,6 +187,14 @@ struct State {
   // was written in the 64-bit view, else empty.
   std::string registry_removal_views;
 
+  // ---- the uninstall settings, read once at start-up (uninstall layer)
+  // The settings section of uninst.dat (INI text and records): every later step reads this, so
+  // that nothing another run does to the work folder changes what this run removes.
+  std::string uninstall_settings;
+  // No recorded file of the product was found where the settings and the install directory
+  // say: nothing was removed, and the uninstall does not count as done.
+  bool uninstall_nothing_found = false;
+
   // ---- uninstaller generation (uninstall layer)
   // The uninstaller file that could not be made, empty while nothing failed. When set, no
   // uninst.dat is left and the install counts as failed: the product could not be uninstalled.

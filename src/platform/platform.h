@@ -174,6 +174,9 @@ class Registry {
   virtual bool create_key(RegRoot root, const std::string& key, RegView view) = 0;
   virtual bool key_exists(RegRoot root, const std::string& key, RegView view) = 0;
   virtual std::vector<std::string> sub_keys(RegRoot root, const std::string& key, RegView view) = 0;
+  // The names of the values a key holds (the default value as ""); empty when the key is missing.
+  virtual std::vector<std::string> value_names(RegRoot root, const std::string& key,
+                                               RegView view) = 0;
   // The 64-bit scope's system calls, looked up at run time. disable returns false when the
   // process has no redirection to disable or the call is missing.
   virtual bool disable_fs_redirection(void** saved) = 0;

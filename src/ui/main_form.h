@@ -65,11 +65,13 @@ class MainForm {
   void on_close_request();
   void on_placement_changed(int show_state);
   // Ends the uninstaller with `exit_code`: reports the code to the launcher that started it
-  // (which ends with it) and waits up to k_launcher_wait_ms for the launcher to be gone; when
-  // the uninstall ran, deletes uninst.exe (argument 1 + "\" + the own file name) and then the
-  // empty direct subfolders and the install directory itself when empty; deletes the work
-  // directory (the own file, in use, at the next system start) and the configuration directory.
-  [[noreturn]] void exit_uninstaller(int exit_code = 0);
+  // (which ends with it) and waits up to k_launcher_wait_ms for the launcher to be gone; then
+  // runs `after_launcher` (the uninstall's removal of what the launcher kept in use: uninst.exe
+  // and its emptied folders, through the uninstall's guard); deletes the run's own work
+  // directory, which holds the configuration directory (the own file, in use, goes after the
+  // end).
+  [[noreturn]] void exit_uninstaller(int exit_code = 0,
+                                     const std::function<void()>& after_launcher = {});
   // Ends the process with `exit_code` after removing what this run made in the temporary
   // folder (the configuration directory holds the payload password in clear, so no way out
   // may leave it behind). Every end of install mode goes through here.

@@ -1,7 +1,7 @@
 // How the wizard ends the program: at once through the system, and for the uninstaller after
-// reporting to its launcher and removing what stays of the installation (uninst.exe and the
-// emptied install directory) and its own temporary folders. Only folders the uninstaller itself
-// owns are removed with their content; in the install directory only empty folders go.
+// reporting to its launcher, letting the uninstall remove what the launcher kept in use, and
+// removing the run's own work directory. Nothing of the installation is removed here: the
+// uninstall decides that, through its guard.
 #include <cctype>
 #include <cstdlib>
 
@@ -54,44 +54,6 @@ bool is_uninstaller_work_dir(const std::string& temp_folder, const std::string& 
     return false;
   }
   return is_plain_folder_name(path.substr(base.size()));
-}
-
-bool is_absolute_path(const std::string& path) {
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      path[2] == '\\') {
-    return true;
-  }
-  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
-}
-
-std::string file_name_of(const std::string& path) {
-  const auto slash = path.find_last_of('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool is_empty_directory(platform::FileSystem& files, const std::string& dir) {
-  return files.is_directory(dir) && files.list_directory(dir).empty();
-}
-
-// What the removal could not take while the launcher still ran: the launcher's file (it bears
-// the running program's name) and then the folders it kept from being empty, the install
-// directory last. Never a folder that still holds anything.
-void remove_launcher_and_empty_folders(platform::FileSystem& files, const std::string& install_dir,
-                                       const std::string& own_name) {
-  const std::string dir = without_trailing_backslash(install_dir);
-  if (!is_absolute_path(dir) || is_drive_root(dir)) return;
-  if (is_plain_folder_name(own_name)) {
-    const std::string launcher = dir + "\\" + own_name;
-    if (files.exists(launcher) && !files.is_directory(launcher)) {
-      files.set_attributes(launcher, platform::k_attr_archive);
-      files.remove_file(launcher);
-    }
-  }
-  for (const auto& entry : files.list_directory(dir)) {
-    const std::string child = dir + "\\" + entry.name;
-    if (entry.is_directory && is_empty_directory(files, child)) files.remove_directory(child);
-  }
-  if (is_empty_directory(files, dir)) files.remove_directory(dir);
 }
 
 // The work directory. Windows does not let a running program delete its own file: a helper of
@@ -162,32 +124,25 @@ void terminate_process(platform::System& system, int exit_code) {
   std::abort();  // not reached: exit_process does not return
 }
 
-void MainForm::exit_uninstaller(int exit_code) {
+void MainForm::exit_uninstaller(int exit_code, const std::function<void()>& after_launcher) {
   auto& system = platform_.system;
-  auto& files = platform_.files;
   if (system.launcher_linked()) {
     // The launcher ends with this code; uninst.exe can only go once its process is gone.
     system.report_to_launcher(exit_code);
     system.wait_for_launcher(k_launcher_wait_ms);
   }
+  if (after_launcher) after_launcher();
   const std::string own_path = state_.own_path.empty() ? system.own_path() : state_.own_path;
-  // Only an uninstall that ran removes the launcher: after a cancel or a veto the product stays
-  // installed and must stay removable.
-  if (state_.uninstall_started && !state_.uninstall_vetoed && !state_.uninstall_args.empty()) {
-    remove_launcher_and_empty_folders(files, state_.uninstall_args[0], file_name_of(own_path));
-  }
-  const std::string temp = files.temp_folder();
-  if (is_uninstaller_work_dir(temp, state_.run_dir)) {
+  // The configuration directory lies in the work directory and goes with it.
+  if (is_uninstaller_work_dir(platform_.files.temp_folder(), state_.run_dir)) {
     remove_work_directory(platform_, state_.run_dir, own_path);
   }
-  // An empty or path-like product name would name the temporary folder itself or a folder
-  // outside it.
-  if (is_plain_folder_name(state_.product_name)) {
-    delete_directory_tree(files, temp + state_.product_name);
-  }
   // The plug-in folder, made at start-up, goes when nothing is in it (a loaded plug-in stays).
-  const std::string plugins = temp + std::string(k_plugin_folder_name);
-  if (is_empty_directory(files, plugins)) files.remove_directory(plugins);
+  platform::FileSystem& files = platform_.files;
+  const std::string plugins = files.temp_folder() + std::string(k_plugin_folder_name);
+  if (files.is_directory(plugins) && files.list_directory(plugins).empty()) {
+    files.remove_directory(plugins);
+  }
   terminate_process(system, exit_code);
 }
 

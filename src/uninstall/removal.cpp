@@ -1,17 +1,11 @@
-// remove_installed_items in its fixed order, and the registry deletion it uses.
+// remove_installed_items in its fixed order, and what the program's end removes after it.
 #include "uninstall/removal.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "common/gbk_text.h"
 #include "common/keyed_record.h"
-#include "common/split_text.h"
-#include "config/action_records.h"
-#include "config/config_value.h"
-#include "config/ini_file.h"
-#include "config/registry_scope.h"
 #include "platform/csidl.h"
 #include "ui/ui_names.h"
 #include "uninstall/registration.h"
@@ -19,6 +13,7 @@
 #include "uninstall/removal_guard.h"
 #include "uninstall/shell_helpers.h"
 #include "uninstall/uninstall_settings.h"
+#include "uninstall/uninstall_wizard_texts.h"
 
 namespace jev::uninstall {
 namespace {
@@ -32,97 +27,36 @@ constexpr char k_text_uninstalled[] =
     "\xA5~";  // 已完成卸载，请点完成按钮~
 constexpr char k_text_uninstall_done[] = "\xD0\xB6\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1";  // 卸载完成！
 constexpr char k_link_suffix[] = ".lnk";
-constexpr char k_all_users_programs[] = "ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\";
+constexpr char k_key_kind_created[] = "key";
 constexpr double k_version_tolerance = 0.0000001;
-
-// ---------------------------------------------------------------- registry items
-
-// Where one registry item lives: the value `value_name` of key `value_key`, and the key `key`
-// (none when the item is a key's default value).
-struct ItemPath {
-  std::string value_key;
-  std::string value_name;
-  std::optional<std::string> key;
-};
-
-// Position of the last backslash that is a character of its own; npos when there is none.
-std::size_t last_backslash(std::string_view text) {
-  std::size_t found = std::string_view::npos;
-  for (std::size_t at = 0; at < text.size(); at += common::char_length_at(text, at)) {
-    if (text[at] == '\\') found = at;
-  }
-  return found;
-}
-
-std::string without_trailing_backslashes(std::string path) {
-  while (!path.empty() && last_backslash(path) == path.size() - 1) path.pop_back();
-  return path;
-}
-
-// nullopt when the path names a root (nothing of it may be deleted).
-std::optional<ItemPath> item_path_of(const std::string& path) {
-  const std::string whole = without_trailing_backslashes(path);
-  if (whole.empty()) return std::nullopt;
-  const std::size_t cut = last_backslash(whole);
-  const std::string parent = cut == std::string::npos ? std::string() : whole.substr(0, cut);
-  const std::string last = cut == std::string::npos ? whole : whole.substr(cut + 1);
-  // The removal line of a key's default value ends in the placeholder its name was stored as.
-  if (last == common::k_empty_placeholder) {
-    const std::string key = without_trailing_backslashes(parent);
-    if (key.empty()) return std::nullopt;
-    return ItemPath{key, {}, std::nullopt};
-  }
-  return ItemPath{parent, last, whole};
-}
-
-bool delete_in_view(platform::Registry& registry, platform::RegRoot root, const ItemPath& item,
-                    platform::RegView view) {
-  bool gone = true;
-  if (registry.read_value(root, item.value_key, item.value_name, view)) {
-    registry.delete_value(root, item.value_key, item.value_name, view);
-    gone = !registry.read_value(root, item.value_key, item.value_name, view);
-  }
-  if (item.key && registry.key_exists(root, *item.key, view)) {
-    // A key that still has subkeys holds more than this item: it stays.
-    if (registry.sub_keys(root, *item.key, view).empty()) {
-      registry.delete_key(root, *item.key, view);
-    }
-    if (registry.key_exists(root, *item.key, view)) gone = false;
-  }
-  return gone;
-}
-
-bool delete_in_64bit_view(platform::Platform& platform, platform::RegRoot root,
-                          const ItemPath& item) {
-  config::Registry64Scope scope(platform.registry, platform.system);
-  if (!scope.entered()) return false;
-  return delete_in_view(platform.registry, root, item, scope.view());
-}
-
-// ---------------------------------------------------------------- the removal run
+// How many of the paths that stayed the completion view names.
+constexpr std::size_t k_stayed_shown = 3;
 
 struct Removal {
+  explicit Removal(UninstallContext& c)
+      : context(c),
+        state(c.state),
+        platform(c.platform),
+        guard(c.platform.system, c.platform.files) {}
+
   UninstallContext& context;
   config::State& state;
   platform::Platform& platform;
   RemovalGuard guard;
-  std::string install_dir;  // argument 1 without trailing backslash
-  std::string own_file;     // the running program's name in the install directory
-  // Argument 1 is an absolute path: recorded files inside it may go.
-  bool install_dir_known = false;
-  // The install directory may be cleaned up as well: no folder the guard protects.
-  bool install_dir_usable = false;
+  std::string install_dir;         // argument 1 without trailing backslash ("D:" for a drive root)
+  bool install_dir_known = false;  // argument 1 is an absolute path
+  std::string own_file;   // the launcher in the install directory: it goes at the program's end
+  std::string data_file;  // uninst.dat: it goes last, when nothing else stayed
 
   void left_over(const std::string& item) { state.uninstall_left_over.push_back(item); }
   void show_status(const std::string& text) { context.main.show_status(text); }
+  bool deferred(const std::string& path) const {
+    return same_path(path, own_file) || same_path(path, data_file);
+  }
 };
 
-std::string argument(const config::State& state, std::size_t index) {
-  return index < state.uninstall_args.size() ? state.uninstall_args[index] : std::string();
-}
-
 std::string file_name_of(const std::string& path) {
-  const std::size_t cut = last_backslash(path);
+  const std::size_t cut = path.find_last_of('\\');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
@@ -147,79 +81,33 @@ void remove_link(Removal& r, const std::string& path) {
   if (!remove_file_at(r.platform.files, path)) r.left_over(path);
 }
 
-// Deletes a directory with everything below it. A junction or link inside is removed as a link,
-// never entered.
-void remove_tree(platform::FileSystem& files, const std::string& dir) {
-  for (const platform::DirEntry& entry : files.list_directory(dir)) {
-    const std::string child = dir + "\\" + entry.name;
-    if (entry.is_directory && (entry.attributes & platform::k_attr_reparse_point) == 0) {
-      remove_tree(files, child);
-    } else if (entry.is_directory) {
-      files.remove_directory(child);
-    } else {
-      files.set_attributes(child, platform::k_attr_archive);
-      files.remove_file(child);
-    }
-  }
-  files.remove_directory(dir);
-}
-
-void remove_folder_tree(Removal& r, const std::string& dir) {
-  platform::FileSystem& files = r.platform.files;
-  if (!may_delete(r, dir) || !files.is_directory(dir)) return;
-  const std::uint32_t attributes = files.get_attributes(dir).value_or(0);
-  if ((attributes & platform::k_attr_reparse_point) != 0) {
-    files.remove_directory(dir);
-  } else {
-    remove_tree(files, dir);
-  }
-  if (files.exists(dir)) r.left_over(dir);
-}
-
 // The main program's taskbar pin (Windows Vista and later; Vista has no such verb).
 void unpin_main_program(Removal& r) {
-  if (r.state.main_program_name.empty() || r.install_dir.empty()) return;
+  if (r.state.main_program_name.empty() || !r.install_dir_known) return;
   double version = 0;
   get_windows_version(r.platform.system, version);
   if (version - 6 < -k_version_tolerance) return;
   invoke_taskbar_verb(r.platform.shell, r.install_dir, r.state.main_program_name, false);
 }
 
-void delete_uninstall_key(Removal& r) {
-  const std::string path = k_uninstall_key + r.state.product_name;
-  const EntryView view = r.state.uninstall_key_view == "64"   ? EntryView::view_64
-                         : r.state.uninstall_key_view == "32" ? EntryView::default_view
-                                                              : EntryView::both;
-  if (!delete_registry_item(r.platform, k_root_local_machine, path, view)) {
-    r.left_over("HKEY_LOCAL_MACHINE\\" + path);
-  }
-}
-
-// The product's desktop and Quick Launch links and the uninstall key. A product name that is
-// empty or holds a path names no link of this product; an empty one names the list of installed
-// programs itself rather than this product's key.
-void remove_product_links_and_key(Removal& r) {
+// The product's desktop and Quick Launch links. A product name that is empty or holds a path
+// names no link of this product.
+void remove_product_links(Removal& r) {
   const std::string& product = r.state.product_name;
-  const bool named = is_plain_name(product);
-  const bool has_key = !without_trailing_backslashes(product).empty();
+  if (!is_plain_name(product)) return;
   const std::string quick_launch =
       quick_launch_dir(r.platform.system, r.platform.files) + "\\" + product + k_link_suffix;
   const std::string desktop = r.platform.system.special_folder(platform::k_csidl_desktopdirectory) +
                               "\\" + product + k_link_suffix;
-  if (named) {
-    r.show_status(k_text_deleting_file + quick_launch);
-    r.show_status(k_text_deleting_file + desktop);
-  }
-  if (has_key) r.show_status(std::string(k_text_deleting_registry) + k_uninstall_key + product);
-  if (named) remove_link(r, desktop);
-  if (has_key) delete_uninstall_key(r);
-  if (named) remove_link(r, quick_launch);
+  r.show_status(k_text_deleting_file + quick_launch);
+  r.show_status(k_text_deleting_file + desktop);
+  remove_link(r, desktop);
+  remove_link(r, quick_launch);
 }
 
 // The links the settings record. Only link files: anything else in that list was not made by
 // the installer.
 void remove_shortcut_files(Removal& r) {
-  read_uninstall_shortcut_files(r.state, r.platform.files);
   for (const std::string& file : r.state.uninstall_shortcut_files) {
     if (file.empty()) continue;
     r.show_status(k_text_deleting_file + file);
@@ -232,37 +120,43 @@ void remove_shortcut_files(Removal& r) {
   }
 }
 
-// The product's folder in the user's and in the all-users Start menu.
-void remove_start_menu_folders(Removal& r) {
-  const std::string& product = r.state.product_name;
-  const std::string programs = r.platform.system.special_folder(platform::k_csidl_programs);
-  if (!is_plain_name(product) || !is_absolute_path(programs)) return;
-  const std::string own_group = programs + "\\" + product;
-  r.show_status(k_text_deleting_directory + own_group);
-  remove_folder_tree(r, own_group);
-  remove_folder_tree(r, programs.substr(0, 3) + k_all_users_programs + product);
+// One flagged registry line: root and key path, or nothing when it names no root (or only a
+// root): then nothing of it was written by this program.
+std::optional<std::pair<int, std::string>> registry_line(const std::string& line) {
+  if (line == common::k_empty_placeholder) return std::nullopt;
+  std::string subkey;
+  const int root = parse_registry_path(line, "", false, subkey);
+  if (root == k_no_root || registry_item_key(subkey).empty()) return std::nullopt;
+  return std::make_pair(root, subkey);
 }
 
-// The flagged registry entries, each in the view it was written in.
+// The flagged registry values, each in the view it was written in; then, last item first, the
+// keys the installation made for them, once nothing is left in them.
 void remove_registry_items(Removal& r) {
   const config::Texts& lines = r.state.uninstall_registry_items;
-  const config::Texts& views = r.state.uninstall_registry_views;
+  const auto view_of = [&](std::size_t i) {
+    const config::Texts& views = r.state.uninstall_registry_views;
+    return entry_view_of(i < views.size() ? views[i] : std::string());
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line == common::k_empty_placeholder) continue;
-    std::string subkey;
-    const int root = parse_registry_path(line, "", false, subkey);
-    // A line that names no root, or only a root, has nothing this program wrote.
-    if (root == k_no_root || !item_path_of(subkey)) continue;
-    r.show_status(k_text_deleting_registry + line);
-    const EntryView view = entry_view_of(i < views.size() ? views[i] : std::string());
-    if (!delete_registry_item(r.platform, root, subkey, view)) r.left_over(line);
+    const auto item = registry_line(lines[i]);
+    if (!item) continue;
+    r.show_status(k_text_deleting_registry + lines[i]);
+    if (!delete_registry_item(r.platform, item->first, item->second, view_of(i))) {
+      r.left_over(lines[i]);
+    }
+  }
+  const config::Texts& kinds = r.state.uninstall_registry_kinds;
+  for (std::size_t i = std::min(lines.size(), kinds.size()); i-- > 0;) {
+    const auto item = registry_line(lines[i]);
+    if (!item || kinds[i] != k_key_kind_created) continue;
+    delete_registry_key(r.platform, item->first, registry_item_key(item->second), view_of(i), true);
   }
 }
 
 // One recorded path. Only files inside the install directory: the installer records nothing
-// else, so another path was written by hand and stays. The running program's own file is the
-// launcher's, which is still waiting for this run: it goes at the end of the program.
+// else, so another path was written by hand and stays. The launcher's file and uninst.dat
+// wait until everything else went.
 void remove_recorded_file(Removal& r, const std::string& path) {
   platform::FileSystem& files = r.platform.files;
   const bool inside = r.install_dir_known && is_usable_path(path) && is_inside(path, r.install_dir);
@@ -270,14 +164,14 @@ void remove_recorded_file(Removal& r, const std::string& path) {
     if (is_usable_path(path) && files.exists(path) && !files.is_directory(path)) r.left_over(path);
     return;
   }
-  if (!remove_file_at(files, path) && !same_path(path, r.own_file)) r.left_over(path);
+  if (r.deferred(path)) return;
+  if (!remove_file_at(files, path)) r.left_over(path);
   r.state.install_status_text = k_text_deleting_file + path;
 }
 
 // The recorded files, with the progress on the page and the taskbar. An empty entry is skipped
 // but counts for the percentage.
 void remove_recorded_files(Removal& r) {
-  r.context.main.start_taskbar_progress();
   const config::Texts& paths = r.state.uninstall_paths;
   const auto count = static_cast<std::int64_t>(paths.size());
   for (std::int64_t position = 1; position <= count; ++position) {
@@ -291,122 +185,161 @@ void remove_recorded_files(Removal& r) {
   }
 }
 
-// Removes `dir` when it is empty; an empty one that stays is reported. True when it was empty.
-bool remove_empty_directory(Removal& r, const std::string& dir) {
-  platform::FileSystem& files = r.platform.files;
-  if (r.guard.is_protected(dir) || !is_directory_empty(files, dir)) return false;
-  files.remove_directory(dir);
-  if (files.exists(dir)) r.left_over(dir);
-  return true;
+// The recorded folders, children before parents (a child's path is longer than its parent's).
+config::Texts directories_deepest_first(const config::State& state) {
+  config::Texts dirs;
+  for (const std::string& dir : state.uninstall_directories) {
+    if (is_usable_path(dir + "\\")) dirs.push_back(without_trailing_backslashes(dir));
+  }
+  std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+    return comparable_path(a).size() > comparable_path(b).size();
+  });
+  return dirs;
 }
 
-// The directories the removal left empty, children before parents, the own file and the
-// install directory itself.
-void remove_empty_directories(Removal& r) {
-  if (!r.install_dir_usable) return;
-  for (const std::string& dir : list_subdirectories(r.platform.files, r.install_dir, true)) {
-    if (remove_empty_directory(r, dir)) {
+// Removes `dir` when it is an empty folder the guard allows. True when it was removed; an
+// empty one that stays is reported when `report`.
+bool remove_empty_directory(Removal& r, const std::string& dir, bool report) {
+  platform::FileSystem& files = r.platform.files;
+  if (r.guard.is_protected(dir) || !files.is_directory(dir) || !is_directory_empty(files, dir)) {
+    return false;
+  }
+  files.remove_directory(dir);
+  if (!files.exists(dir)) return true;
+  if (report) r.left_over(dir);
+  return false;
+}
+
+// The folders the installation made that are empty now. One that holds anything, a file of
+// the user's or the launcher, stays.
+void remove_recorded_directories(Removal& r) {
+  for (const std::string& dir : directories_deepest_first(r.state)) {
+    if (remove_empty_directory(r, dir, true)) {
       r.state.install_status_text = k_text_deleting_directory + dir;
     }
   }
-  if (!r.own_file.empty()) remove_file_at(r.platform.files, r.own_file);
-  for (const std::string& dir : list_subdirectories(r.platform.files, r.install_dir, false)) {
-    remove_empty_directory(r, dir);
+}
+
+void delete_uninstall_key(Removal& r) {
+  const std::string& product = r.state.product_name;
+  // An empty name would name the list of installed programs itself rather than this key.
+  if (without_trailing_backslashes(product).empty()) return;
+  const std::string path = k_uninstall_key + product;
+  r.show_status(k_text_deleting_registry + path);
+  const EntryView view = r.state.uninstall_key_view == "64"   ? EntryView::view_64
+                         : r.state.uninstall_key_view == "32" ? EntryView::default_view
+                                                              : EntryView::both;
+  if (!delete_registry_key(r.platform, k_root_local_machine, path, view, false)) {
+    r.left_over("HKEY_LOCAL_MACHINE\\" + path);
   }
-  remove_empty_directory(r, r.install_dir);
+}
+
+// What keeps the product removable goes only when nothing else stayed: the entry in the list
+// of installed programs, then uninst.dat (uninst.exe goes at the program's end).
+void remove_uninstaller_entry(Removal& r) {
+  if (!r.state.uninstall_left_over.empty()) return;
+  delete_uninstall_key(r);
+  if (!r.state.uninstall_left_over.empty() || r.data_file.empty()) return;
+  if (!remove_file_at(r.platform.files, r.data_file)) r.left_over(r.data_file);
+}
+
+// The paths the completion view names: the first few that stayed.
+std::string stayed_text(const config::Texts& stayed) {
+  std::string text = k_text_items_stayed;
+  for (std::size_t i = 0; i < stayed.size() && i < k_stayed_shown; ++i) {
+    text += "\r\n" + stayed[i];
+  }
+  if (stayed.size() > k_stayed_shown) text += std::string("\r\n") + k_text_more_stayed;
+  return text;
 }
 
 // The completion view. The progress value ends at 100 as well, so that the page's timer stops
-// copying the last removal status over the completion text.
+// copying the last removal status over the completion text. It never says more than was done.
 void show_completion(Removal& r) {
   config::State& state = r.state;
   ui::Form& form = r.context.form();
   state.install_progress = 100;
   state.taskbar_progress_value = 100;
   form.set_value(ui::k_progress_bar, 100);
-  form.set_caption(ui::k_info_label, state.info_texts[0].empty()
-                                         ? state.product_name + k_text_uninstalled
-                                         : state.info_texts[2]);
+  std::string info =
+      state.info_texts[0].empty() ? state.product_name + k_text_uninstalled : state.info_texts[2];
+  if (state.uninstall_nothing_found) {
+    info = k_text_nothing_found + r.install_dir;
+  } else if (!state.uninstall_left_over.empty()) {
+    info = stayed_text(state.uninstall_left_over);
+  }
+  const bool complete = !state.uninstall_nothing_found && state.uninstall_left_over.empty();
+  form.set_caption(ui::k_info_label, info);
   form.set_visible(ui::k_uninstall_done_button, true);
-  form.set_caption(ui::k_status_label, k_text_uninstall_done);
+  form.set_caption(ui::k_status_label,
+                   complete ? k_text_uninstall_done : k_text_uninstall_incomplete);
+}
+
+// True when the settings record files of the product and none of them is there: the
+// installation is not where the uninstaller looks, and removing its links and registry items
+// alone would leave it half removed.
+bool nothing_recorded_found(const Removal& r) {
+  bool recorded = false;
+  for (const std::string& path : r.state.uninstall_paths) {
+    // The uninstaller's own files say nothing about where the product is.
+    const bool own = r.deferred(path) || (same_path(file_name_of(path), k_file_uninst_ini) &&
+                                          is_inside(path, r.install_dir));
+    if (path.empty() || own) continue;
+    recorded = true;
+    if (is_usable_path(path) && r.platform.files.exists(path)) return false;
+  }
+  return recorded;
 }
 
 Removal start_removal(UninstallContext& context) {
-  Removal r{context,
-            context.state,
-            context.platform,
-            RemovalGuard(context.platform.system, context.platform.files),
-            {},
-            {},
-            false,
-            false};
-  const std::string argument_1 = argument(r.state, 0);
-  r.install_dir = without_trailing_backslashes(argument_1);
-  // "C:\" is absolute, "C:" is not: the check takes the argument as given.
-  r.install_dir_known = is_usable_path(argument_1);
-  r.install_dir_usable = r.install_dir_known && !r.guard.is_protected(r.install_dir);
+  Removal r(context);
+  const config::State& state = r.state;
+  r.install_dir = without_trailing_backslashes(
+      state.uninstall_args.empty() ? std::string() : state.uninstall_args[0]);
+  // "D:" is what the launcher passes for the root "D:\".
+  r.install_dir_known = is_usable_path(r.install_dir + "\\");
   const std::string own_path =
-      r.state.own_path.empty() ? r.platform.system.own_path() : r.state.own_path;
+      state.own_path.empty() ? r.platform.system.own_path() : state.own_path;
   const std::string own_name = file_name_of(own_path);
-  if (r.install_dir_known && is_plain_name(own_name)) r.own_file = r.install_dir + "\\" + own_name;
+  if (!r.install_dir_known) return r;
+  if (is_plain_name(own_name)) r.own_file = r.install_dir + "\\" + own_name;
+  r.data_file = r.install_dir + "\\" + std::string(k_file_uninst_dat);
   return r;
 }
 
 }  // namespace
 
-EntryView entry_view_of(std::string_view text) {
-  return text == "64" ? EntryView::view_64 : EntryView::default_view;
-}
-
-bool delete_registry_item(platform::Platform& platform, int root, const std::string& path,
-                          EntryView view) {
-  const std::optional<platform::RegRoot> handle = registry_root_handle(root);
-  const std::optional<ItemPath> item = item_path_of(path);
-  if (!handle || !item) return false;
-  switch (view) {
-    case EntryView::view_64:
-      return delete_in_64bit_view(platform, *handle, *item);
-    case EntryView::both: {
-      const bool gone_64 = delete_in_64bit_view(platform, *handle, *item);
-      const bool gone_default =
-          delete_in_view(platform.registry, *handle, *item, platform::RegView::default_view);
-      return gone_64 && gone_default;
-    }
-    case EntryView::default_view:
-      break;
-  }
-  return delete_in_view(platform.registry, *handle, *item, platform::RegView::default_view);
-}
-
-void read_uninstall_shortcut_files(config::State& state, platform::FileSystem& files) {
-  state.uninstall_shortcut_files.clear();
-  const std::string work_dir = without_trailing_backslashes(argument(state, 1));
-  // Without a work directory the path would name a file at the root of the current drive.
-  if (!is_usable_path(work_dir)) return;
-  const config::IniFile ini =
-      config::IniFile::load(files, work_dir + "\\" + std::string(k_file_uninst_ini));
-  const int count = std::clamp(config::read_ini_int(ini, k_section_uninstall, k_key_shortcut_count),
-                               0, config::k_max_record_count);
-  for (int n = 1; n <= count; ++n) {
-    const std::string value =
-        ini.value(k_section_uninstall, config::numbered_key(k_key_shortcut_prefix, n));
-    for (std::string& file : common::split_text(value, ",")) {
-      state.uninstall_shortcut_files.push_back(std::move(file));
-    }
-  }
-}
-
 void remove_installed_items(UninstallContext& context) {
   Removal r = start_removal(context);
+  if (nothing_recorded_found(r)) {
+    r.state.uninstall_nothing_found = true;
+    show_completion(r);
+    return;
+  }
   unpin_main_program(r);
-  remove_product_links_and_key(r);
+  remove_product_links(r);
   remove_shortcut_files(r);
-  remove_start_menu_folders(r);
   remove_registry_items(r);
+  context.main.start_taskbar_progress();
   remove_recorded_files(r);
-  remove_empty_directories(r);
+  remove_recorded_directories(r);
   context.main.stop_taskbar_progress();
+  remove_uninstaller_entry(r);
   show_completion(r);
+}
+
+void remove_after_launcher(UninstallContext& context) {
+  const config::State& state = context.state;
+  if (!state.uninstall_done || state.uninstall_vetoed || state.uninstall_nothing_found ||
+      !state.uninstall_left_over.empty()) {
+    return;
+  }
+  Removal r = start_removal(context);
+  if (!r.own_file.empty() && may_delete(r, r.own_file))
+    remove_file_at(r.platform.files, r.own_file);
+  for (const std::string& dir : directories_deepest_first(r.state)) {
+    remove_empty_directory(r, dir, false);
+  }
 }
 
 }  // namespace jev::uninstall

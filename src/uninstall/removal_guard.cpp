@@ -147,13 +147,17 @@ std::string comparable_path(std::string_view path) {
     out.erase(0, 4);
   }
   // Trailing backslashes, each a character of its own (a trail byte may have its value).
-  while (!out.empty()) {
+  return without_trailing_backslashes(std::move(out));
+}
+
+std::string without_trailing_backslashes(std::string path) {
+  while (!path.empty()) {
     std::size_t last = 0;
-    for (std::size_t at = 0; at < out.size(); at += common::char_length_at(out, at)) last = at;
-    if (last != out.size() - 1 || out[last] != '\\') break;
-    out.pop_back();
+    for (std::size_t at = 0; at < path.size(); at += common::char_length_at(path, at)) last = at;
+    if (last != path.size() - 1 || path[last] != '\\') break;
+    path.pop_back();
   }
-  return out;
+  return path;
 }
 
 bool is_inside(std::string_view path, std::string_view directory) {
@@ -165,6 +169,8 @@ bool same_path(std::string_view a, std::string_view b) {
 }
 
 RemovalGuard::RemovalGuard(platform::System& system, platform::FileSystem& files) {
+  // Every folder the system names; the lists below stay for a system that names fewer.
+  for (const std::string& folder : system.known_folders()) add(folder);
   for (int csidl : k_system_folders) add(system.special_folder(csidl));
   for (const char* name : k_system_variables) add(system.environment(name).value_or(""));
   const std::string windows = system.windows_directory();

@@ -1,7 +1,9 @@
 // What the removal of installed items may touch. The uninstaller's settings are a file in the
 // user's hands, so whatever they say, the removal never deletes a drive or share root, a folder
-// the system names (Windows, system, profile, desktop, documents, Program Files, the Start-menu
-// Programs folders, ...) or a folder above one of them, and never follows a relative path.
+// the system names (every known folder of the user and of all users: Windows, system, profile,
+// desktop, documents, music, downloads, Program Files, the Start-menu Programs folders, ...) or
+// a folder above one of them, and never follows a relative path. Every deletion of the
+// uninstall, the one at the program's end included, asks this guard first.
 #pragma once
 
 #include <string>
@@ -30,6 +32,9 @@ bool is_plain_name(std::string_view name);
 // The path in one comparable form: ASCII letters in lower case (never inside a double-byte
 // character), "/" as "\", the "\\?\" prefix dropped and trailing backslashes removed.
 std::string comparable_path(std::string_view path);
+
+// `path` without the backslashes at its end (never a trail byte of a double-byte character).
+std::string without_trailing_backslashes(std::string path);
 
 // True when `path` lies below `directory` (not the directory itself), compared as Windows
 // compares paths.

@@ -6,13 +6,10 @@
 
 #include "common/exit_codes.h"
 #include "common/gbk_text.h"
-#include "common/keyed_record.h"
-#include "common/split_text.h"
 #include "common/text_rules.h"
 #include "config/config_texts.h"
 #include "config/config_value.h"
 #include "config/ini_file.h"
-#include "package/file_handle.h"
 #include "ui/plugin_messages.h"
 #include "ui/ui_names.h"
 #include "uninstall/removal.h"
@@ -23,19 +20,11 @@
 namespace jev::uninstall {
 namespace {
 
-constexpr std::string_view k_line_break = "\r\n";
 constexpr std::string_view k_quote_pair = "**";
 constexpr int k_button_out_of_sight = 999;
 constexpr int k_picture_out_of_sight = -999;
 constexpr int k_stage_before = 1;
 constexpr int k_stage_after = 2;
-
-std::string read_whole_file(platform::FileSystem& files, const std::string& path) {
-  package::FileHandle file = package::open_file_handle(files, path, 1, 3);
-  if (!file) return {};
-  const platform::Bytes bytes = package::read_file_bytes(*file, 0);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 bool is_absolute_path(const std::string& path) {
   return (path.size() >= 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
@@ -71,26 +60,15 @@ bool broadcast(UninstallContext& context, int stage) {
   return context.broadcast && context.broadcast(ui::uninstall_message(stage));
 }
 
-// What the installation recorded, from the settings file in the work directory.
-void read_recorded_items(UninstallContext& context) {
-  config::State& state = context.state;
-  const std::string settings =
-      read_whole_file(context.platform.files, uninstall_settings_path(state));
-  state.uninstall_paths =
-      common::split_text(common::get_record_value(settings, k_record_paths), k_line_break);
-  filter_keep_list(state, context.platform.files);
-  state.uninstall_registry_items =
-      common::split_text(common::get_record(settings, k_record_registry), k_line_break);
-  state.uninstall_registry_views =
-      common::split_text(common::get_record_value(settings, k_record_registry_views), k_line_break);
-  state.uninstall_registry_views.resize(state.uninstall_registry_items.size());
+// Ends the program; uninst.exe and the folders it kept go once the launcher has ended.
+[[noreturn]] void end_uninstaller(UninstallContext& context) {
+  context.main.exit_uninstaller(uninstall_exit_code(context.state),
+                                [&context] { remove_after_launcher(context); });
 }
 
 void end_if_unattended(UninstallContext& context) {
   // Hide-end and background uninstalls have nobody to close the window.
-  if (context.state.uninstall_flags > 1) {
-    context.main.exit_uninstaller(uninstall_exit_code(context.state));
-  }
+  if (context.state.uninstall_flags > 1) end_uninstaller(context);
 }
 
 }  // namespace
@@ -98,7 +76,9 @@ void end_if_unattended(UninstallContext& context) {
 int uninstall_exit_code(const config::State& state) {
   if (state.uninstall_vetoed) return common::k_exit_uninstall_vetoed;
   if (!state.uninstall_started) return common::k_exit_cancelled;
-  if (!state.uninstall_left_over.empty()) return common::k_exit_uninstall_incomplete;
+  if (!state.uninstall_left_over.empty() || state.uninstall_nothing_found) {
+    return common::k_exit_uninstall_incomplete;
+  }
   return common::k_exit_success;
 }
 
@@ -113,8 +93,7 @@ void filter_keep_list(config::State& state, platform::FileSystem& files) {
 
 void run_uninstall_commands(UninstallContext& context, const CommandRunner& run) {
   const config::State& state = context.state;
-  const config::IniFile ini =
-      config::IniFile::load(context.platform.files, uninstall_settings_path(state));
+  const config::IniFile ini = config::IniFile::parse(state.uninstall_settings);
   const std::string install_dir = uninstall_argument(state, 1);
   // Every entry has keys of its own: a count beyond the keys present names nothing.
   const int present = static_cast<int>(ini.key_names(k_section_commands).size());
@@ -148,7 +127,8 @@ void run_uninstall(UninstallContext& context, const CommandRunner& run) {
   ui::Form& form = context.form();
   context.main.show_page(3);
   form.set_left(ui::k_install_button, k_button_out_of_sight);
-  read_recorded_items(context);
+  // What the installation recorded was read at start-up; a plug-in's keep list counts now.
+  filter_keep_list(state, context.platform.files);
   form.set_caption(ui::k_status_label, k_text_uninstall_begins);
   run_uninstall_commands(context, run);
   context.main.refresh_skin();
@@ -172,7 +152,7 @@ void on_uninstall_timer(UninstallContext& context, const CommandRunner& run) {
 void on_uninstall_close(UninstallContext& context) {
   const config::State& state = context.state;
   if (state.uninstall_started && !state.uninstall_vetoed && !state.uninstall_done) return;
-  context.main.exit_uninstaller(uninstall_exit_code(state));
+  end_uninstaller(context);
 }
 
 }  // namespace jev::uninstall

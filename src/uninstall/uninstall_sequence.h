@@ -21,7 +21,7 @@ using CommandRunner = std::function<void(const std::string& command, bool wait, 
 
 // The exit code of the uninstaller as things stand: common::k_exit_uninstall_vetoed after a veto,
 // common::k_exit_cancelled before the uninstall ran, common::k_exit_uninstall_incomplete when some
-// recorded item stayed, otherwise common::k_exit_success.
+// recorded item stayed or none of the recorded files was found, otherwise common::k_exit_success.
 int uninstall_exit_code(const config::State& state);
 
 // Drops from uninstall_paths every path that an item of keep_list covers. An item is a path

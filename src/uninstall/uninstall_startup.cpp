@@ -17,8 +17,11 @@
 #include "package/file_handle.h"
 #include "package/markers.h"
 #include "package/section_reader.h"
+#include "platform/csidl.h"
 #include "ui/plugin_callbacks.h"
 #include "ui/ui_names.h"
+#include "uninstall/removal_guard.h"
+#include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_settings.h"
 #include "uninstall/uninstall_wizard_texts.h"
 
@@ -28,8 +31,8 @@ namespace {
 constexpr std::uint32_t k_mb_icon_error = 0x10;
 constexpr std::uint32_t k_start_timer_ms = 1;
 constexpr int k_background_flags = 4;
-// Folder inside the work directory that takes the configuration when the product name cannot
-// name a folder of its own in the temporary folder.
+// Folder inside the work directory that takes the stored configuration files: the run's own,
+// removed with the work directory.
 constexpr std::string_view k_work_config_folder = "config";
 
 // The stored configuration files in the order uninst.dat joins them.
@@ -60,12 +63,6 @@ std::string switch_arguments(const config::State& state) {
     extra += state.uninstall_args[i] + " ";
   }
   return extra;
-}
-
-// A name that makes exactly one folder level: no separators, no relative step.
-bool is_plain_folder_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("\\/:") == std::string::npos;
 }
 
 std::string setting(const config::IniFile& ini, std::string_view section, std::string_view key) {
@@ -110,6 +107,7 @@ std::string unpack_uninstaller_data(UninstallContext& context) {
       !write_whole_file(files, uninstall_settings_path(state), settings)) {
     stop_data_missing(context, settings);
   }
+  state.uninstall_settings = settings;
   const std::string stored = as_text(package::read_section_backward(
       io, data_file, package::k_uninst_dat_end, package::k_uninst_dat_start));
   write_whole_file(files, work_dir + "\\" + std::string(k_file_uninst_dat), stored);
@@ -118,14 +116,11 @@ std::string unpack_uninstaller_data(UninstallContext& context) {
   return stored;
 }
 
-// temp folder + product name + "\"; a name that is empty or path-like would name the
-// temporary folder itself or a folder outside it, so the work directory takes the files then.
-std::string uninstall_config_dir(UninstallContext& context) {
-  const config::State& state = context.state;
-  if (is_plain_folder_name(state.product_name)) {
-    return context.platform.files.temp_folder() + state.product_name + "\\";
-  }
-  return state.uninstall_args[1] + "\\" + std::string(k_work_config_folder) + "\\";
+// Inside the work directory: a folder named after the product in the temporary folder may be
+// another program's, or another uninstall run's of the same product.
+std::string uninstall_config_dir(const config::State& state) {
+  return without_trailing_backslashes(state.uninstall_args[1]) + "\\" +
+         std::string(k_work_config_folder) + "\\";
 }
 
 // A section that does not give the four files back is damaged: a plug-in's veto or keep list
@@ -134,8 +129,7 @@ void restore_stored_files(UninstallContext& context, const std::string& stored) 
   platform::FileSystem& files = context.platform.files;
   const std::string& dir = context.state.config_dir;
   const std::optional<config::StoredFiles> pieces = config::split_stored_files(stored);
-  if (!pieces)
-    stop_data_missing(context, read_whole_file(files, uninstall_settings_path(context.state)));
+  if (!pieces) stop_data_missing(context, context.state.uninstall_settings);
   files.create_directory(dir.substr(0, dir.size() - 1));
   for (std::size_t k = 0; k < std::size(k_stored_files); ++k) {
     write_whole_file(files, dir + std::string(k_stored_files[k]), (*pieces)[k]);
@@ -144,13 +138,13 @@ void restore_stored_files(UninstallContext& context, const std::string& stored) 
 
 void read_identity(UninstallContext& context) {
   config::State& state = context.state;
-  const config::IniFile ini =
-      config::IniFile::load(context.platform.files, uninstall_settings_path(state));
+  const config::IniFile ini = config::IniFile::parse(state.uninstall_settings);
   state.product_name = setting(ini, k_section_uninstall, k_key_product_name);
   state.product_version = setting(ini, k_section_uninstall, k_key_product_version);
   state.main_program_name = setting(ini, k_section_uninstall, k_key_main_program);
   state.uninstall_key_view = setting(ini, k_section_uninstall, k_key_uninstall_key_view);
-  state.config_dir = uninstall_config_dir(context);
+  state.config_dir = uninstall_config_dir(state);
+  read_uninstall_records(state, context.platform.system.special_folder(platform::k_csidl_programs));
 }
 
 // Page 1 of the uninstaller: only the start button (now the uninstall button) and the label.
@@ -185,8 +179,7 @@ std::string uninstall_settings_path(const config::State& state) {
 
 void apply_uninstall_switches(UninstallContext& context) {
   config::State& state = context.state;
-  const config::IniFile ini =
-      config::IniFile::load(context.platform.files, uninstall_settings_path(state));
+  const config::IniFile ini = config::IniFile::parse(state.uninstall_settings);
   const std::string extra = switch_arguments(state);
   const auto given = [&](std::string_view key) {
     return common::contains_switch(extra, setting(ini, k_section_switches, key));

@@ -165,6 +165,16 @@ std::vector<std::string> FakeRegistry::sub_keys(RegRoot root, const std::string&
   return out;
 }
 
+std::vector<std::string> FakeRegistry::value_names(RegRoot root, const std::string& key,
+                                                   RegView view) {
+  note_call();
+  std::vector<std::string> out;
+  if (Key* node = find(root, key, view)) {
+    for (const auto& [folded, entry] : node->values) out.push_back(entry.first);
+  }
+  return out;
+}
+
 bool FakeRegistry::disable_fs_redirection(void** saved) {
   ++disable_calls;
   bool ok = disable_result.value_or(facts_.is_64bit_windows && !facts_.is_64bit_process);

@@ -32,6 +32,7 @@ class FakeRegistry : public Registry {
   bool create_key(RegRoot root, const std::string& key, RegView view) override;
   bool key_exists(RegRoot root, const std::string& key, RegView view) override;
   std::vector<std::string> sub_keys(RegRoot root, const std::string& key, RegView view) override;
+  std::vector<std::string> value_names(RegRoot root, const std::string& key, RegView view) override;
   bool disable_fs_redirection(void** saved) override;
   bool revert_fs_redirection(void* saved) override;
   void set_reflection_bracket(bool on) override { reflection_bracket = on; }

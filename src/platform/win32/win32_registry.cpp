@@ -225,6 +225,24 @@ std::vector<std::string> Win32Registry::sub_keys(RegRoot root, const std::string
   return out;
 }
 
+std::vector<std::string> Win32Registry::value_names(RegRoot root, const std::string& key,
+                                                    RegView view) {
+  std::vector<std::string> out;
+  OpenKey k(open_raw(root, key, KEY_QUERY_VALUE, view), false);
+  if (!k) return out;
+  // A value name has at most 16,383 characters.
+  std::wstring name(16384, L'\0');
+  for (DWORD i = 0;; ++i) {
+    DWORD length = static_cast<DWORD>(name.size());
+    if (::RegEnumValueW(k.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    out.push_back(narrow(std::wstring_view(name.data(), length)));
+  }
+  return out;
+}
+
 bool Win32Registry::disable_fs_redirection(void** saved) {
   auto fn =
       system_function<DisableRedirectionFn>(L"kernel32.dll", "Wow64DisableWow64FsRedirection");

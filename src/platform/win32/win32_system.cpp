@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include "platform/win32/wide_text.h"
 
@@ -19,7 +21,137 @@ std::string without_trailing_backslash(std::wstring path) {
   return narrow(path);
 }
 
+// The CSIDL folders that name a folder of the file system, for the user and for all users.
+constexpr int k_csidl_folders[] = {
+    CSIDL_DESKTOPDIRECTORY,
+    CSIDL_PERSONAL,
+    CSIDL_FAVORITES,
+    CSIDL_STARTUP,
+    CSIDL_RECENT,
+    CSIDL_SENDTO,
+    CSIDL_STARTMENU,
+    CSIDL_PROGRAMS,
+    CSIDL_MYMUSIC,
+    CSIDL_MYVIDEO,
+    CSIDL_MYPICTURES,
+    CSIDL_NETHOOD,
+    CSIDL_FONTS,
+    CSIDL_TEMPLATES,
+    CSIDL_APPDATA,
+    CSIDL_LOCAL_APPDATA,
+    CSIDL_PRINTHOOD,
+    CSIDL_INTERNET_CACHE,
+    CSIDL_COOKIES,
+    CSIDL_HISTORY,
+    CSIDL_PROFILE,
+    CSIDL_ADMINTOOLS,
+    CSIDL_CDBURN_AREA,
+    CSIDL_COMMON_DESKTOPDIRECTORY,
+    CSIDL_COMMON_DOCUMENTS,
+    CSIDL_COMMON_FAVORITES,
+    CSIDL_COMMON_STARTUP,
+    CSIDL_COMMON_STARTMENU,
+    CSIDL_COMMON_PROGRAMS,
+    CSIDL_COMMON_MUSIC,
+    CSIDL_COMMON_VIDEO,
+    CSIDL_COMMON_PICTURES,
+    CSIDL_COMMON_TEMPLATES,
+    CSIDL_COMMON_APPDATA,
+    CSIDL_COMMON_ADMINTOOLS,
+    CSIDL_WINDOWS,
+    CSIDL_SYSTEM,
+    CSIDL_SYSTEMX86,
+    CSIDL_PROGRAM_FILES,
+    CSIDL_PROGRAM_FILESX86,
+    CSIDL_PROGRAM_FILES_COMMON,
+    CSIDL_PROGRAM_FILES_COMMONX86,
+    CSIDL_RESOURCES,
+};
+
+// Folders named by variables of the system; a variable of the user's cannot name less.
+constexpr const wchar_t* k_folder_variables[] = {
+    L"ProgramFiles",
+    L"ProgramFiles(x86)",
+    L"ProgramW6432",
+    L"CommonProgramFiles",
+    L"CommonProgramW6432",
+    L"ProgramData",
+    L"ALLUSERSPROFILE",
+    L"PUBLIC",
+    L"SystemRoot",
+    L"USERPROFILE",
+    L"APPDATA",
+    L"LOCALAPPDATA",
+    L"TEMP",
+    L"TMP",
+};
+
+void add_folder(std::vector<std::string>& out, std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  if (path.size() < 2) return;
+  out.push_back(narrow(path));
+}
+
+// A buffer filled by a call that returns the length it wrote (0 on failure).
+template <typename Call>
+void add_filled(std::vector<std::string>& out, Call call) {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT n = call(buffer, MAX_PATH + 1);
+  if (n > 0 && n <= MAX_PATH) add_folder(out, std::wstring(buffer, n));
+}
+
+// Every folder the shell's known-folder manager lists. Without COM on this thread it is set up
+// for the call (and undone); on Windows XP the manager does not exist and nothing is added.
+void add_manager_folders(std::vector<std::string>& out) {
+  const HRESULT started = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IKnownFolderManager* manager = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IKnownFolderManager, reinterpret_cast<void**>(&manager)))) {
+    KNOWNFOLDERID* ids = nullptr;
+    UINT count = 0;
+    if (SUCCEEDED(manager->GetFolderIds(&ids, &count))) {
+      for (UINT i = 0; i < count; ++i) {
+        IKnownFolder* folder = nullptr;
+        if (FAILED(manager->GetFolder(ids[i], &folder))) continue;
+        wchar_t* path = nullptr;
+        if (SUCCEEDED(folder->GetPath(KF_FLAG_DONT_VERIFY, &path)) && path != nullptr) {
+          add_folder(out, path);
+        }
+        ::CoTaskMemFree(path);
+        folder->Release();
+      }
+      ::CoTaskMemFree(ids);
+    }
+    manager->Release();
+  }
+  if (SUCCEEDED(started)) ::CoUninitialize();
+}
+
 }  // namespace
+
+std::vector<std::string> Win32System::known_folders() {
+  std::vector<std::string> out;
+  add_manager_folders(out);
+  for (int csidl : k_csidl_folders) {
+    wchar_t buffer[MAX_PATH] = {};
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) {
+      add_folder(out, buffer);
+    }
+  }
+  for (const wchar_t* name : k_folder_variables) {
+    add_filled(out, [name](wchar_t* buffer, UINT size) {
+      return static_cast<UINT>(::GetEnvironmentVariableW(name, buffer, size));
+    });
+  }
+  add_filled(out, [](wchar_t* buffer, UINT size) { return ::GetWindowsDirectoryW(buffer, size); });
+  add_filled(out, [](wchar_t* buffer, UINT size) { return ::GetSystemDirectoryW(buffer, size); });
+  add_filled(out,
+             [](wchar_t* buffer, UINT size) { return ::GetSystemWow64DirectoryW(buffer, size); });
+  add_filled(out, [](wchar_t* buffer, UINT size) {
+    return static_cast<UINT>(::GetTempPathW(size, buffer));
+  });
+  return out;
+}
 
 std::optional<std::string> Win32System::environment(const std::string& name) {
   std::wstring wname = wide(name);

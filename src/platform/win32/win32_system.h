@@ -18,6 +18,10 @@ class Win32System : public System {
 
   std::optional<std::string> environment(const std::string& name) override;
   std::string special_folder(int csidl) override;
+  // The known folders of the shell's folder manager (Vista and later), the CSIDL folders of
+  // this user and of all users, and the Windows, system, SysWOW64, Program Files, ProgramData
+  // and temporary folders.
+  std::vector<std::string> known_folders() override;
   std::string windows_directory() override;
   std::string user_name() override;
   WindowsVersion version() override;

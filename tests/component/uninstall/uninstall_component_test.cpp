@@ -119,11 +119,12 @@ TEST_F(UninstallComponentTest, BackgroundSwitchRunsOnTheFirstTickAndEndsWithSucc
   EXPECT_EQ(program->state().run_mode, config::k_mode_uninstall);
   EXPECT_EQ(program->state().uninstall_flags, 4);
   EXPECT_FALSE(windows.windows.front()->visible);
-  EXPECT_TRUE(fake.files.is_directory(temp + "App"));
+  EXPECT_TRUE(fake.files.is_directory(work_dir + "\\config")) << "the run's own configuration";
   run([this] { EXPECT_EQ(windows.tick_period(1), 1); });
   EXPECT_EQ(exit_code, common::k_exit_success);
   EXPECT_TRUE(tool_started()) << "the non-external command runs from the install directory";
-  EXPECT_FALSE(fake.files.exists(temp + "App")) << "the configuration directory is removed";
+  EXPECT_FALSE(fake.files.exists(work_dir + "\\config"))
+      << "the configuration directory is removed";
 }
 
 TEST_F(UninstallComponentTest, WizardStartsWithTheButtonAndEndsWithTheFinishButton) {
@@ -155,7 +156,7 @@ TEST_F(UninstallComponentTest, APluginVetoEndsABackgroundUninstallBeforeAnything
   EXPECT_EQ(exit_code, common::k_exit_uninstall_vetoed);
   EXPECT_EQ(messages, std::vector<std::uintptr_t>{20001});
   EXPECT_FALSE(tool_started());
-  EXPECT_TRUE(program->state().uninstall_paths.empty());
+  EXPECT_TRUE(fake.files.exists(k_install_dir + "\\a.txt"));
 }
 
 TEST_F(UninstallComponentTest, APluginKeepsFilesThroughThePublishedUninstallCallback) {

@@ -1,6 +1,7 @@
-// How the uninstaller ends: the report to its launcher and the wait for it, what it removes of
-// the installation and of its own folders before it ends the process, in which order, and the
-// best-effort directory removal underneath.
+// How the uninstaller ends: the report to its launcher and the wait for it, the uninstall's own
+// removal step after it, what it removes of its own folders before it ends the process, in which
+// order, and the best-effort directory removal underneath. Nothing of the installation goes here
+// unless the uninstall's step removes it.
 #include <gtest/gtest.h>
 
 #include "ui/main_form.h"
@@ -21,7 +22,16 @@ class ExitUninstallerTest : public MainFormFixture, public ::testing::Test {
     ASSERT_TRUE(fake.files.write_text(dir + "\\a.txt", "a"));
     ASSERT_TRUE(fake.files.write_text(dir + "\\sub\\b.txt", "b"));
   }
-  void exit_now(int code = 0) { EXPECT_THROW(main.exit_uninstaller(code), ProcessExit); }
+  void exit_now(int code = 0, const std::function<void()>& after_launcher = {}) {
+    EXPECT_THROW(main.exit_uninstaller(code, after_launcher), ProcessExit);
+  }
+  // The uninstall's step after the launcher: noted in the journal, removing the launcher's file.
+  std::function<void()> removal_step() {
+    return [this] {
+      fake.journal.push_back("after launcher");
+      fake.files.remove_file("C:\\App\\uninst.exe");
+    };
+  }
 };
 
 // An uninstall that ran: started by the launcher from C:\App, copied to the work directory.
@@ -48,35 +58,33 @@ class EndOfUninstallTest : public ExitUninstallerTest {
   std::string work;
 };
 
-TEST_F(ExitUninstallerTest, RemovesProductFolderAndOwnWorkDirectory) {
+TEST_F(ExitUninstallerTest, RemovesItsOwnWorkDirectoryOnly) {
   state.product_name = "App";
   state.run_dir = temp() + "Uninstall\\work";
-  make_tree(temp() + "App");
+  make_tree(temp() + "App");  // named after the product, but another program's or run's
   make_tree(state.run_dir);
   make_tree(temp() + "Uninstall\\other");  // another product's run keeps the parent
   exit_now();
-  EXPECT_FALSE(fake.files.exists(temp() + "App"));
+  EXPECT_TRUE(fake.files.exists(temp() + "App\\sub\\b.txt"));
   EXPECT_FALSE(fake.files.exists(state.run_dir));
   EXPECT_TRUE(fake.files.exists(temp() + "Uninstall\\other\\a.txt"));
   EXPECT_TRUE(fake.files.at_restart.empty());
   EXPECT_EQ(fake.system.exit_code, 0);
 }
 
-TEST_F(EndOfUninstallTest, ReportsWaitsThenRemovesLauncherEmptyFoldersWorkAndConfiguration) {
-  exit_now(8);
+TEST_F(EndOfUninstallTest, ReportsWaitsThenRunsTheRemovalStepThenRemovesTheWorkDirectory) {
+  exit_now(8, removal_step());
   const std::vector<std::string> expected = {
       "report 8",
       "wait 10000",
+      "after launcher",
       "removed C:\\App\\uninst.exe",
-      "removed C:\\App\\empty",
-      "removed C:\\App",
       "removed " + work + "\\uninst.dat",
       "removed " + work + "\\uninst.ico",
       "removed " + work + "\\uninst.ini",
       "at restart " + work + "\\uninst.exe",
       "at restart " + work,
       "at restart " + temp() + "Uninstall",
-      "removed " + temp() + "App",
       "exit 8",
   };
   EXPECT_EQ(fake.journal, expected);
@@ -97,63 +105,31 @@ TEST_F(EndOfUninstallTest, TheSystemsHelperRemovesTheRunningFileAndItsFoldersAft
 TEST_F(EndOfUninstallTest, WithoutLauncherOrLockTheSameGoesAtOnce) {
   fake.system.linked_to_launcher = false;
   fake.files.lock(state.own_path, false);  // a system that deletes a running image (Wine)
-  exit_now();
+  exit_now(0, removal_step());
   EXPECT_FALSE(fake.system.reported_code.has_value());
-  EXPECT_EQ(fake.journal.front(), "removed C:\\App\\uninst.exe");
+  EXPECT_EQ(fake.journal.front(), "after launcher");
   EXPECT_TRUE(fake.files.at_restart.empty());
-  for (const std::string& gone : {std::string("C:\\App"), work, temp() + "Uninstall"}) {
+  for (const std::string& gone : {work, temp() + "Uninstall"}) {
     EXPECT_FALSE(fake.files.exists(gone)) << gone;
   }
 }
 
-TEST_F(EndOfUninstallTest, InstallDirectoryKeepsWhatIsNotEmpty) {
-  ASSERT_TRUE(fake.files.write_text("C:\\App\\data\\user.txt", "mine"));
-  ASSERT_TRUE(fake.files.write_text("C:\\App\\notes.txt", "mine"));
+TEST_F(EndOfUninstallTest, WithoutTheRemovalStepNothingOfTheInstallationGoes) {
+  // The install directory as a user's folder: uninst.exe stays and so do its empty folders.
   exit_now();
-  EXPECT_FALSE(fake.files.exists("C:\\App\\uninst.exe"));
-  EXPECT_FALSE(fake.files.exists("C:\\App\\empty"));
-  EXPECT_TRUE(fake.files.exists("C:\\App\\data\\user.txt"));
-  EXPECT_TRUE(fake.files.exists("C:\\App\\notes.txt"));
+  EXPECT_TRUE(fake.files.exists("C:\\App\\uninst.exe"));
+  EXPECT_TRUE(fake.files.exists("C:\\App\\empty"));
+  EXPECT_FALSE(fake.files.exists(work + "\\uninst.ini"));
 }
 
 TEST_F(EndOfUninstallTest, LauncherThatDoesNotEndKeepsItsFileOnlyAndTheEndGoesOn) {
   fake.system.launcher_ends = false;
   fake.files.lock("C:\\App\\uninst.exe", true);  // still running
-  exit_now(0);
+  exit_now(0, removal_step());
   EXPECT_TRUE(fake.files.exists("C:\\App\\uninst.exe"));
-  EXPECT_FALSE(fake.files.exists("C:\\App\\empty"));
-  EXPECT_FALSE(fake.files.exists(temp() + "App"));
+  EXPECT_FALSE(fake.files.exists(work + "\\uninst.ini"));
   EXPECT_EQ(fake.system.slept_ms, k_launcher_wait_ms);
   EXPECT_EQ(fake.system.exit_code, 0);
-}
-
-TEST_F(EndOfUninstallTest, NoUninstallNoVetoedOneAndBadInstallDirectoriesKeepTheInstallation) {
-  struct Case {
-    const char* what;
-    bool started;
-    bool vetoed;
-    config::Texts args;
-  };
-  const Case cases[] = {
-      {"closed before the uninstall", false, false, {"C:\\App", "w"}},
-      {"a plug-in refused", true, true, {"C:\\App", "w"}},
-      {"no arguments", true, false, {}},
-      {"relative directory", true, false, {"App", "w"}},
-      {"drive root", true, false, {"C:\\", "w"}},
-  };
-  ASSERT_TRUE(fake.files.write_text("C:\\uninst.exe", "launcher"));
-  ASSERT_TRUE(fake.files.make_directories("C:\\Empty"));
-  for (const auto& c : cases) {
-    state.uninstall_started = c.started;
-    state.uninstall_vetoed = c.vetoed;
-    state.uninstall_args = c.args;
-    exit_now(3);
-    EXPECT_TRUE(fake.files.exists("C:\\App\\uninst.exe")) << c.what;
-    EXPECT_TRUE(fake.files.exists("C:\\App\\empty")) << c.what;
-    EXPECT_TRUE(fake.files.exists("C:\\uninst.exe")) << c.what;
-    EXPECT_TRUE(fake.files.exists("C:\\Empty")) << c.what;
-    EXPECT_EQ(fake.system.reported_code, 3) << c.what;
-  }
 }
 
 TEST_F(ExitUninstallerTest, KeepsARunDirectoryThatIsNotItsWorkDirectory) {

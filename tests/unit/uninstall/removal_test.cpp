@@ -17,6 +17,8 @@
 #include "ui/ui_names.h"
 #include "uninstall/removal_guard.h"
 #include "uninstall/uninstall_context.h"
+#include "uninstall/uninstall_records.h"
+#include "uninstall/uninstall_wizard_texts.h"
 
 namespace jev::uninstall {
 namespace {
@@ -63,11 +65,23 @@ struct RemovalFixture {
   }
 
   void file(const std::string& path) { ASSERT_TRUE(fake.files.write_text(path, "x")); }
-  // Writes each file and records it for removal.
+  // Writes each file and records it for removal, as the install does: with the folders it had
+  // to create for it (never one that was there).
   void installed(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-      if (!path.empty()) file(path);
       state.uninstall_paths.push_back(path);
+      if (path.empty()) continue;
+      made_folders_for(path);
+      file(path);
+    }
+  }
+  void made_folders_for(const std::string& path) {
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos;
+         at = path.find('\\', at + 1)) {
+      const std::string dir = path.substr(0, at);
+      if (fake.files.exists(dir)) continue;
+      fake.files.create_directory(dir);
+      state.uninstall_directories.push_back(dir);
     }
   }
   void shortcut_settings(const std::string& count, const std::vector<std::string>& values) {
@@ -75,10 +89,16 @@ struct RemovalFixture {
     for (std::size_t i = 0; i < values.size(); ++i) {
       ini += k_shortcut_key + std::to_string(i + 1) + "=" + values[i] + "\r\n";
     }
-    ASSERT_TRUE(fake.files.write_text(work + "\\uninst.ini", ini));
+    state.uninstall_shortcut_files = recorded_shortcut_files(ini);
   }
   bool exists(const std::string& path) { return fake.files.exists(path); }
   void run() { remove_installed_items(context); }
+  // The removal, then the program's end after the launcher has gone.
+  void run_to_the_end() {
+    run();
+    state.uninstall_started = state.uninstall_done = true;
+    remove_after_launcher(context);
+  }
   // Every text 三_标签 showed, in order.
   std::vector<std::string> status_lines() {
     std::vector<std::string> lines;
@@ -103,10 +123,14 @@ struct RemovalFixture {
 TEST(RemoveInstalledItems, RemovesRecordedFilesAndTheirDirectoriesChildrenFirst) {
   RemovalFixture f;
   const std::string install = k_install;
-  f.installed({install + "\\app.exe", install + "\\sub\\a\\b\\deep.dat", install + "\\uninst.dat"});
-  f.file(install + "\\uninst.exe");
+  f.installed({install + "\\app.exe", install + "\\sub\\a\\b\\deep.dat", install + "\\uninst.dat",
+               install + "\\uninst.exe"});
   f.run();
   EXPECT_FALSE(f.exists(install + "\\sub"));
+  EXPECT_FALSE(f.exists(install + "\\uninst.dat"));
+  EXPECT_TRUE(f.exists(install + "\\uninst.exe")) << "the launcher waits for this run";
+  f.state.uninstall_started = f.state.uninstall_done = true;
+  remove_after_launcher(f.context);
   EXPECT_FALSE(f.exists(install));
   EXPECT_TRUE(f.state.uninstall_left_over.empty());
   // The last directory of the recursive pass is the outermost one of the branch.
@@ -152,13 +176,13 @@ TEST(RemoveInstalledItems, ShowsItsStepsInOrderAndEndsInTheCompletionView) {
   f.run();
   const std::string quick_launch =
       "C:\\Users\\user\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch\\App.lnk";
+  // The uninstall key goes last: it stays when anything else did.
   const std::vector<std::string> expected = {
       k_deleting_file + quick_launch,
       k_deleting_file + std::string(k_desktop_link),
-      k_deleting_registry + std::string(k_uninstall_key_path),
       k_deleting_file + std::string("D:\\links\\App.lnk"),
-      k_deleting_directory + std::string(k_programs) + "\\App",
       k_deleting_registry + std::string("HKEY_CURRENT_USER\\Software\\Vendor\\Setting"),
+      k_deleting_registry + std::string(k_uninstall_key_path),
       "\xD0\xB6\xD4\xD8\xCD\xEA\xB3\xC9\xA3\xA1",  // 卸载完成！
   };
   EXPECT_EQ(f.status_lines(), expected);
@@ -198,18 +222,21 @@ TEST(RemoveInstalledItems, RemovesTheProductLinksAndTheRecordedShortcuts) {
   f.file("D:\\links\\App.lnk");
   f.file("E:\\Tools\\App.lnk");
   f.fake.files.set_attributes("E:\\Tools\\App.lnk", platform::k_attr_readonly);
-  f.file(std::string(k_programs) + "\\App\\App.lnk");
+  const std::string group_link = std::string(k_programs) + "\\App\\App.lnk";
+  f.made_folders_for(group_link);  // the program group, made by the install
+  f.file(group_link);
+  // An all-users group of that name: this installer never makes one.
   f.file(std::string(k_all_users_programs) + "\\App\\Sub\\Help.lnk");
-  f.shortcut_settings("3", {"D:\\links\\App.lnk,E:\\Tools\\App.lnk,"});
+  f.shortcut_settings("3", {"D:\\links\\App.lnk,E:\\Tools\\App.lnk,", group_link + ","});
   f.run();
   EXPECT_EQ(f.state.uninstall_shortcut_files,
-            (std::vector<std::string>{"D:\\links\\App.lnk", "E:\\Tools\\App.lnk"}));
+            (std::vector<std::string>{"D:\\links\\App.lnk", "E:\\Tools\\App.lnk", group_link}));
   for (const std::string& path :
        {quick_launch + "\\App.lnk", std::string(k_desktop_link), std::string("D:\\links\\App.lnk"),
-        std::string("E:\\Tools\\App.lnk"), std::string(k_programs) + "\\App",
-        std::string(k_all_users_programs) + "\\App"}) {
+        std::string("E:\\Tools\\App.lnk"), std::string(k_programs) + "\\App"}) {
     EXPECT_FALSE(f.exists(path)) << path;
   }
+  EXPECT_TRUE(f.exists(std::string(k_all_users_programs) + "\\App\\Sub\\Help.lnk"));
   EXPECT_TRUE(f.exists("D:\\links"));
   EXPECT_TRUE(f.exists(k_programs));
   EXPECT_TRUE(f.state.uninstall_left_over.empty());
@@ -310,44 +337,49 @@ TEST(DeleteRegistryItem, RemovesTheUninstallKeyInItsViewOrInBoth) {
   }
 }
 
-TEST(DeleteRegistryItem, RemovesValueThenKeyAndKeepsAKeyWithSubkeys) {
+TEST(DeleteRegistryItem, RemovesTheValueOnlyAndAKeyOnlyWhenNothingElseIsInIt) {
   platform::fake::FakePlatform fake;
   fake.apply_facts();
   platform::Platform platform = fake.platform();
   auto& registry = fake.registry;
   const RegRoot hkcu = RegRoot::current_user;
-  registry.write_value(hkcu, "Software\\Vendor", "Setting", text_value("v"), RegView::view_64);
-  registry.write_value(hkcu, "Software\\Vendor\\Tool", "", text_value("default"), RegView::view_64);
-  registry.write_value(hkcu, "Software\\Vendor\\Tool", "Kept", text_value("k"), RegView::view_64);
-  registry.write_value(hkcu, "Software\\Vendor\\Busy\\Child", "x", text_value("c"),
-                       RegView::view_64);
-  registry.write_value(hkcu, "Software\\Other", "", text_value("default"), RegView::view_64);
-  registry.write_value(hkcu, "Software\\Other", "Kept", text_value("k"), RegView::view_64);
+  const RegView v = RegView::view_64;
+  registry.write_value(hkcu, "Software\\Vendor", "Setting", text_value("v"), v);
+  // Another program's key of the same name as the flagged value.
+  registry.write_value(hkcu, "Software\\Vendor\\Setting", "Theirs", text_value("t"), v);
+  registry.write_value(hkcu, "Software\\Other", "", text_value("default"), v);
+  registry.write_value(hkcu, "Software\\Other", "Kept", text_value("k"), v);
 
-  // A value: it goes, its key stays.
+  // A value: it goes; its key and the key of its name stay.
   EXPECT_TRUE(
       delete_registry_item(platform, 3, "Software\\Vendor\\Setting", EntryView::default_view));
-  EXPECT_FALSE(registry.read_value(hkcu, "Software\\Vendor", "Setting", RegView::view_64));
-  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor", RegView::view_64));
-  // A key without subkeys goes with its values; a trailing backslash names the same key.
+  EXPECT_FALSE(registry.read_value(hkcu, "Software\\Vendor", "Setting", v));
+  EXPECT_TRUE(registry.read_value(hkcu, "Software\\Vendor\\Setting", "Theirs", v));
+  // A trailing backslash makes the last key name the value name: still no key goes.
   EXPECT_TRUE(
-      delete_registry_item(platform, 3, "Software\\Vendor\\Tool\\", EntryView::default_view));
-  EXPECT_FALSE(registry.key_exists(hkcu, "Software\\Vendor\\Tool", RegView::view_64));
-  // A key with subkeys stays: reported as not gone.
-  EXPECT_FALSE(
-      delete_registry_item(platform, 3, "Software\\Vendor\\Busy", EntryView::default_view));
-  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor\\Busy\\Child", RegView::view_64));
+      delete_registry_item(platform, 3, "Software\\Vendor\\Setting\\", EntryView::default_view));
+  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor\\Setting", v));
   // The line of a default value ends in the placeholder: only that value goes.
   EXPECT_TRUE(delete_registry_item(platform, 3,
                                    "Software\\Other\\" + std::string(common::k_empty_placeholder),
                                    EntryView::default_view));
-  EXPECT_FALSE(registry.read_value(hkcu, "Software\\Other", "", RegView::view_64));
-  EXPECT_TRUE(registry.read_value(hkcu, "Software\\Other", "Kept", RegView::view_64));
-  // What is not there counts as gone; a root or an unknown index is refused.
+  EXPECT_FALSE(registry.read_value(hkcu, "Software\\Other", "", v));
+  EXPECT_TRUE(registry.read_value(hkcu, "Software\\Other", "Kept", v));
+  // What is not there counts as gone; a root, a value of a root or an unknown index is refused.
   EXPECT_TRUE(delete_registry_item(platform, 3, "Software\\Missing\\X", EntryView::both));
   EXPECT_FALSE(delete_registry_item(platform, 3, "\\", EntryView::default_view));
+  EXPECT_FALSE(delete_registry_item(platform, 3, "Software", EntryView::default_view));
   EXPECT_FALSE(delete_registry_item(platform, 9, "Software\\Vendor", EntryView::default_view));
-  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor", RegView::view_64));
+
+  // Keys: one with a subkey stays; one with values stays when it must be empty.
+  EXPECT_FALSE(
+      delete_registry_key(platform, 3, "Software\\Vendor", EntryView::default_view, false));
+  EXPECT_FALSE(delete_registry_key(platform, 3, "Software\\Other", EntryView::default_view, true));
+  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Other", v));
+  EXPECT_TRUE(
+      delete_registry_key(platform, 3, "Software\\Other\\", EntryView::default_view, false));
+  EXPECT_FALSE(registry.key_exists(hkcu, "Software\\Other", v));
+  EXPECT_TRUE(registry.key_exists(hkcu, "Software\\Vendor\\Setting", v));
 }
 
 TEST(DeleteRegistryItem, DeletesNothingWhenThe64BitScopeCannotBeEntered) {
@@ -401,9 +433,12 @@ TEST(RemovalGuard, ChecksPathsAsWindowsResolvesThem) {
   platform::fake::FakePlatform fake;
   fake.apply_facts();
   const RemovalGuard guard(fake.system, fake.files);
-  for (const char* path : {"C:\\", "d:", "\\\\server\\share\\", "C:\\Windows\\System32",
-                           "C:\\Users\\user\\Documents\\", "C:\\Users", "C:\\ProgramData",
-                           "C:\\Program Files", k_programs, k_all_users_programs}) {
+  for (const char* path :
+       {"C:\\", "d:", "\\\\server\\share\\", "C:\\Windows\\System32",
+        "C:\\Users\\user\\Documents\\", "C:\\Users", "C:\\ProgramData", "C:\\Program Files",
+        k_programs, k_all_users_programs,
+        // named by the system's known folders only
+        "C:\\Users\\user\\Music", "C:\\Users\\user\\Downloads\\", "C:\\Users\\Public\\Videos"}) {
     EXPECT_TRUE(guard.is_protected(path)) << path;
   }
   for (const char* path :
@@ -412,17 +447,22 @@ TEST(RemovalGuard, ChecksPathsAsWindowsResolvesThem) {
   }
 }
 
-TEST(RemoveInstalledItems, AnInstallAtADriveRootLosesItsFilesButNoDirectory) {
-  RemovalFixture f;
-  f.state.uninstall_args[0] = "D:\\";
-  f.installed({"D:\\tool.exe", "D:\\tool\\help.txt"});
-  f.fake.files.make_directories("D:\\Empty");
-  f.run();
-  EXPECT_FALSE(f.exists("D:\\tool.exe"));
-  EXPECT_FALSE(f.exists("D:\\tool\\help.txt"));
-  EXPECT_TRUE(f.exists("D:\\tool"));
-  EXPECT_TRUE(f.exists("D:\\Empty"));
-  EXPECT_TRUE(f.state.uninstall_left_over.empty());
+TEST(RemoveInstalledItems, AnInstallAtADriveRootLosesWhatItMadeButNeverTheRoot) {
+  // The launcher passes "D:" for "D:\".
+  for (const char* root : {"D:\\", "D:"}) {
+    RemovalFixture f;
+    f.state.uninstall_args[0] = root;
+    f.installed({"D:\\tool.exe", "D:\\tool\\help.txt", "D:\\uninst.exe", "D:\\uninst.dat"});
+    f.fake.files.make_directories("D:\\Empty");       // the user's
+    f.state.uninstall_directories.push_back("D:\\");  // a hand-edited record
+    f.run_to_the_end();
+    for (const char* gone : {"D:\\tool.exe", "D:\\tool", "D:\\uninst.exe", "D:\\uninst.dat"}) {
+      EXPECT_FALSE(f.exists(gone)) << root << " " << gone;
+    }
+    EXPECT_TRUE(f.exists("D:\\Empty")) << root;
+    EXPECT_TRUE(f.fake.files.is_directory("D:\\")) << root;
+    EXPECT_TRUE(f.state.uninstall_left_over.empty()) << root;
+  }
 }
 
 struct GuardCase {
@@ -552,44 +592,107 @@ TEST(RemoveInstalledItems, ARegistryLineWithoutARootIsSkipped) {
 
 // ---------------------------------------------------------------- what stayed
 
-TEST(RemoveInstalledItems, ReportsEveryRecordedItemThatStayed) {
+TEST(RemoveInstalledItems, ReportsWhatStayedAndKeepsTheProductRemovable) {
   RemovalFixture f;
   const std::string install = k_install;
   f.installed({install + "\\lib\\in_use.dll", install + "\\readonly.txt",
                install + "\\bin\\tool.exe", "D:\\Elsewhere\\hand_edited.txt",
-               install + "\\uninst.exe"});
+               install + "\\uninst.exe", install + "\\uninst.dat"});
   f.state.uninstall_paths.push_back(install + "\\already_gone.txt");
+  f.fake.registry.write_value(RegRoot::local_machine, k_uninstall_key_path, "DisplayName",
+                              text_value("App"), RegView::view_32);
+  f.state.uninstall_key_view = "32";
   f.fake.files.lock(install + "\\lib\\in_use.dll", true);
-  f.fake.files.lock(install + "\\uninst.exe", true);  // the launcher waits for this run
   f.fake.files.set_attributes(install + "\\readonly.txt", platform::k_attr_readonly);
-  f.fake.registry.write_value(RegRoot::current_user, "Software\\Vendor\\Busy\\Child", "x",
-                              text_value("c"), RegView::view_64);
-  f.state.uninstall_registry_items = {"HKEY_CURRENT_USER\\Software\\Vendor\\Busy"};
-  f.run();
+  f.run_to_the_end();
   EXPECT_EQ(
       f.state.uninstall_left_over,
-      (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Vendor\\Busy",
-                                install + "\\lib\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
+      (std::vector<std::string>{install + "\\lib\\in_use.dll", "D:\\Elsewhere\\hand_edited.txt"}));
   EXPECT_FALSE(f.exists(install + "\\readonly.txt"));
   EXPECT_FALSE(f.exists(install + "\\bin"));
-  EXPECT_TRUE(f.exists(install + "\\lib\\in_use.dll"));
-  EXPECT_TRUE(f.exists("D:\\Elsewhere\\hand_edited.txt"));
+  // A later run removes the rest: the entry, uninst.exe and uninst.dat stay for it.
+  for (const std::string& stays : {install + "\\lib\\in_use.dll", install + "\\uninst.exe",
+                                   install + "\\uninst.dat", std::string("D:\\Elsewhere")}) {
+    EXPECT_TRUE(f.exists(stays)) << stays;
+  }
+  EXPECT_TRUE(
+      f.fake.registry.key_exists(RegRoot::local_machine, k_uninstall_key_path, RegView::view_32));
+  // The completion view says so, with the paths that stayed.
+  EXPECT_EQ(f.form().caption(ui::k_status_label), k_text_uninstall_incomplete);
+  EXPECT_EQ(f.form().caption(ui::k_info_label), std::string(k_text_items_stayed) + "\r\n" +
+                                                    install + "\\lib\\in_use.dll\r\n" +
+                                                    "D:\\Elsewhere\\hand_edited.txt");
   f.fake.files.lock(install + "\\lib\\in_use.dll", false);
-  f.fake.files.lock(install + "\\uninst.exe", false);
 }
 
-TEST(RemoveInstalledItems, ReportsALinkThatCouldNotBeRemoved) {
+TEST(RemoveInstalledItems, AnEntryThatCannotGoIsReported) {
+  struct Case {
+    const char* name;
+    bool link_locked;  // the desktop link stays: the entry is not even tried
+    std::vector<std::string> left_over;
+  };
+  const std::string key = "HKEY_LOCAL_MACHINE\\" + std::string(k_uninstall_key_path);
+  const Case cases[] = {{"link in use", true, {k_desktop_link}},
+                        {"entry with a subkey", false, {key}}};
+  for (const Case& c : cases) {
+    RemovalFixture f;
+    f.file(k_desktop_link);
+    f.fake.files.lock(k_desktop_link, c.link_locked);
+    f.fake.registry.write_value(RegRoot::local_machine, std::string(k_uninstall_key_path) + "\\Sub",
+                                "x", text_value("c"), RegView::view_32);
+    f.state.uninstall_key_view = "32";
+    f.run();
+    EXPECT_EQ(f.state.uninstall_left_over, c.left_over) << c.name;
+    EXPECT_TRUE(
+        f.fake.registry.key_exists(RegRoot::local_machine, k_uninstall_key_path, RegView::view_32))
+        << c.name;
+    f.fake.files.lock(k_desktop_link, false);
+  }
+}
+
+TEST(RemoveAfterLauncher, RemovesTheLauncherAndEmptiedFoldersOnlyAfterACompleteUninstall) {
+  struct Case {
+    const char* what;
+    std::function<void(RemovalFixture&)> provoke;
+    bool removed;
+  };
+  const std::string install = k_install;
+  const Case cases[] = {
+      {"complete uninstall", [](RemovalFixture&) {}, true},
+      {"closed before the uninstall", [](RemovalFixture& f) { f.state.uninstall_done = false; },
+       false},
+      {"a plug-in refused", [](RemovalFixture& f) { f.state.uninstall_vetoed = true; }, false},
+      {"something stayed", [](RemovalFixture& f) { f.state.uninstall_left_over = {"C:\\x.dll"}; },
+       false},
+      {"nothing was found", [](RemovalFixture& f) { f.state.uninstall_nothing_found = true; },
+       false},
+      {"no arguments", [](RemovalFixture& f) { f.state.uninstall_args.clear(); }, false},
+      {"relative directory", [](RemovalFixture& f) { f.state.uninstall_args[0] = "App"; }, false},
+  };
+  for (const Case& c : cases) {
+    RemovalFixture f;
+    f.made_folders_for(install + "\\empty\\x");
+    f.file(install + "\\uninst.exe");
+    f.state.uninstall_started = f.state.uninstall_done = true;
+    c.provoke(f);
+    remove_after_launcher(f.context);
+    EXPECT_EQ(!f.exists(install + "\\uninst.exe"), c.removed) << c.what;
+    EXPECT_EQ(!f.exists(install), c.removed) << c.what;
+  }
+}
+
+TEST(RemoveAfterLauncher, KeepsWhatIsNotEmptyAndWhatTheInstallationDidNotMake) {
   RemovalFixture f;
-  f.file(k_desktop_link);
-  f.fake.files.lock(k_desktop_link, true);
-  f.fake.registry.write_value(RegRoot::local_machine, std::string(k_uninstall_key_path) + "\\Sub",
-                              "x", text_value("c"), RegView::view_32);
-  f.state.uninstall_key_view = "32";
-  f.run();
-  EXPECT_EQ(f.state.uninstall_left_over,
-            (std::vector<std::string>{k_desktop_link,
-                                      "HKEY_LOCAL_MACHINE\\" + std::string(k_uninstall_key_path)}));
-  f.fake.files.lock(k_desktop_link, false);
+  const std::string install = k_install;
+  f.made_folders_for(install + "\\data\\x");
+  f.file(install + "\\uninst.exe");
+  f.file(install + "\\data\\user.txt");
+  f.fake.files.make_directories(install + "\\data\\mine");  // the user's, not recorded
+  f.state.uninstall_started = f.state.uninstall_done = true;
+  remove_after_launcher(f.context);
+  EXPECT_FALSE(f.exists(install + "\\uninst.exe"));
+  EXPECT_TRUE(f.exists(install + "\\data\\user.txt"));
+  EXPECT_TRUE(f.exists(install + "\\data\\mine"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/fake/ui_fake_windows.h"
 #include "ui/main_form.h"
 #include "uninstall/uninstall_context.h"
+#include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_sequence.h"
 #include "uninstall/uninstall_settings.h"
 
@@ -48,13 +49,25 @@ struct Settings {
   std::string paths = k_install_dir + "\\a.txt\r\n" + k_install_dir + "\\uninst.exe";
   std::string registry;  // empty: the placeholder
   std::string registry_views;
+  // The records of the current format; nullopt: an uninst.dat of an earlier version without them.
+  std::optional<std::string> directories;
+  std::optional<std::string> registry_kinds;
+  std::string install_path = k_install_dir;  // 卸载路径, where the installation was made
+  std::vector<std::string> shortcuts;        // values of 快捷方式1, 快捷方式2, ...
   bool with_paths_record = true;
 
+  std::string shortcut_lines() const {
+    std::string lines = ini_line(k_key_shortcut_count, std::to_string(shortcuts.size()));
+    for (std::size_t n = 1; n <= shortcuts.size(); ++n) {
+      lines += ini_line(std::string(k_key_shortcut_prefix) + std::to_string(n), shortcuts[n - 1]);
+    }
+    return lines;
+  }
   std::string text() const {
     std::string ini =
         ini_section(k_section_uninstall) + ini_line(k_key_product_name, product) +
         ini_line(k_key_product_version, version) + ini_line(k_key_main_program, "app.exe") +
-        ini_line(k_key_install_path, k_install_dir) + ini_line(k_key_shortcut_count, "0") +
+        ini_line(k_key_install_path, install_path) + shortcut_lines() +
         ini_line(k_key_uninstall_mode, mode) + ini_line(k_key_uninstall_key_view, key_view) +
         ini_section(k_section_switches) + ini_line(k_key_switch_direct, direct_switch) +
         ini_line(k_key_switch_hide_end, hide_end_switch) +
@@ -63,6 +76,8 @@ struct Settings {
     if (with_paths_record) common::set_record(ini, k_record_paths, paths);
     common::set_record(ini, k_record_registry, registry);
     if (!registry_views.empty()) common::set_record(ini, k_record_registry_views, registry_views);
+    if (directories) common::set_record(ini, k_record_directories, *directories);
+    if (registry_kinds) common::set_record(ini, k_record_registry_kinds, *registry_kinds);
     return ini;
   }
 };
@@ -114,10 +129,16 @@ struct UninstallFixture {
     state.launch_args = {k_install_dir, work_dir, std::string(k_arg_uninstall)};
     state.launch_args.insert(state.launch_args.end(), switches.begin(), switches.end());
   }
-  // What the start-up of the sequence leaves behind when it is called directly.
+  // What the start-up leaves behind for the sequence when that is called directly.
   void use_settings(const Settings& settings) {
     state.uninstall_args = {k_install_dir, work_dir, std::string(k_arg_uninstall)};
     fake.files.write_text(work_dir + "\\uninst.ini", settings.text());
+    state.uninstall_settings = settings.text();
+    read_uninstall_records(state, "");
+    // The recorded files are there, as after the install.
+    for (const std::string& path : state.uninstall_paths) {
+      if (path.starts_with(k_install_dir + "\\")) fake.files.write_text(path, "installed");
+    }
   }
   // Runs `step`; the exit code when it ended the process.
   std::optional<int> ends(const std::function<void()>& step) {

@@ -215,7 +215,7 @@ TEST_F(UninstallSequenceTest, AVetoTouchesNothingAndSetsTheExitCode) {
     const auto code = run.ends([&] { run_uninstall(run.context, [&](auto&&...) { ran = true; }); });
     EXPECT_FALSE(ran);
     EXPECT_TRUE(run.state.uninstall_vetoed);
-    EXPECT_TRUE(run.state.uninstall_paths.empty());
+    EXPECT_TRUE(run.fake.files.exists(testing::k_install_dir + "\\a.txt"));
     EXPECT_EQ(run.broadcasts.size(), 1u) << "no message after a veto";
     EXPECT_NE(run.form().caption(ui::k_status_label), k_text_uninstall_begins);
     if (flags > 1) {

@@ -54,7 +54,8 @@ TEST_F(UninstallStartupTest, UnpacksSettingsStoredFilesAndSkinAndPreparesTheWiza
   EXPECT_EQ(fake.files.read_text(work_dir + "\\uninst.ini"), settings.text());
   EXPECT_EQ(fake.files.read_text(work_dir + "\\uninst.dat"), stored.joined());
   EXPECT_EQ(std::string(state.skin_data.begin(), state.skin_data.end()), skin);
-  const std::string config_dir = fake.files.temp_folder() + "App\\";
+  // The run's own: inside the work directory, not a folder named after the product.
+  const std::string config_dir = "c" + work_dir.substr(1) + "\\config\\";
   EXPECT_EQ(state.config_dir, config_dir);
   EXPECT_EQ(fake.files.read_text(config_dir + "JEVDLL_s.ini"), "DLLnameinitDLLname_end")
       << "variables expanded in the restored files";

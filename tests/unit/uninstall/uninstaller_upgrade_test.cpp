@@ -10,6 +10,7 @@
 #include "common/split_text.h"
 #include "uninstall/earlier_uninstaller.h"
 #include "uninstall/removal.h"
+#include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_settings.h"
 #include "unit/uninstall/build_fixture.h"
 
@@ -47,12 +48,7 @@ void install(BuildFixture& t, const Installation& i) {
 
 // The link files the uninstaller's own reader finds in the stored settings.
 std::vector<std::string> uninstaller_link_files(BuildFixture& t) {
-  const std::string work = "C:\\Work";
-  EXPECT_TRUE(t.fake.files.write_text(work + "\\uninst.ini", t.stored_settings()));
-  config::State uninstalling;
-  uninstalling.uninstall_args = {"C:\\App", work};
-  read_uninstall_shortcut_files(uninstalling, t.fake.files);
-  return uninstalling.uninstall_shortcut_files;
+  return recorded_shortcut_files(t.stored_settings());
 }
 
 std::vector<std::string> lines(const std::string& settings, std::string_view key) {
