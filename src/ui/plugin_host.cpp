@@ -47,7 +47,8 @@ void PluginHost::load_plugins() {
       read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_store_file)));
   const std::string settings =
       read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_list_file));
-  platform_.files.create_directory(plugin_folder());
+  // The folder is made when a plug-in is written into it: an install without plug-ins leaves
+  // nothing in the temporary folder.
   if (store.empty()) return;
   for (const PluginEntry& entry : read_plugin_entries(store, settings)) {
     if (!loads_in_run_mode(entry.mode, state_.run_mode)) continue;

@@ -13,6 +13,7 @@
 #include "package/markers.h"
 #include "package/section_reader.h"
 #include "uninstall/removal_guard.h"
+#include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_settings.h"
 
 namespace jev::uninstall {
@@ -24,30 +25,6 @@ std::vector<std::string> lines_of(std::string_view settings, std::string_view ke
   return common::split_text(common::get_record_value(settings, key), k_line_break);
 }
 
-std::vector<std::string> recorded_link_files(const config::IniFile& ini) {
-  std::vector<std::string> out;
-  const int count = std::clamp(config::read_ini_int(ini, k_section_uninstall, k_key_shortcut_count),
-                               0, config::k_max_record_count);
-  for (int n = 1; n <= count; ++n) {
-    const std::string value =
-        ini.value(k_section_uninstall, config::numbered_key(k_key_shortcut_prefix, n));
-    for (std::string& file : common::split_text(value, ",")) out.push_back(std::move(file));
-  }
-  return out;
-}
-
-// `path` with the earlier install directory in front replaced by the new one. Both directories
-// are recorded without a trailing backslash.
-std::string moved_below(const std::string& path, const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty() || same_path(from, to)) return path;
-  if (same_path(path, from)) return to;
-  const bool below = is_inside(path, from) &&
-                     common::ascii_lower(path).starts_with(common::ascii_lower(from)) &&
-                     path.size() > from.size() && path[from.size()] == '\\';
-  if (!below) return path;
-  return to + path.substr(from.size());
-}
-
 // Adds the paths of `earlier` that `into` lacks, in their order.
 void add_paths(std::vector<std::string>& into, const std::vector<std::string>& earlier,
                const std::string& from, const std::string& to) {
@@ -55,7 +32,7 @@ void add_paths(std::vector<std::string>& into, const std::vector<std::string>& e
   for (const std::string& path : into) known.insert(comparable_path(path));
   for (const std::string& path : earlier) {
     if (path.empty()) continue;
-    std::string moved = moved_below(path, from, to);
+    std::string moved = relocated_path(path, from, to);
     if (known.insert(comparable_path(moved)).second) into.push_back(std::move(moved));
   }
 }
@@ -99,7 +76,7 @@ UninstallRecords records_of_settings(std::string_view settings) {
   records.install_dir = ini.value(k_section_uninstall, k_key_install_path);
   records.files = lines_of(settings, k_record_paths);
   records.directories = lines_of(settings, k_record_directories);
-  records.link_files = recorded_link_files(ini);
+  records.link_files = recorded_shortcut_files(ini);
   std::vector<std::string> lines = lines_of(settings, k_record_registry);
   std::vector<std::string> views = lines_of(settings, k_record_registry_views);
   std::vector<std::string> kinds = lines_of(settings, k_record_registry_kinds);

@@ -43,18 +43,6 @@ void add_once(config::Texts& list, const std::string& path) {
   if (!known) list.push_back(path);
 }
 
-config::Texts shortcut_files_of(const config::IniFile& ini) {
-  config::Texts files;
-  const int count = std::clamp(config::read_ini_int(ini, k_section_uninstall, k_key_shortcut_count),
-                               0, config::k_max_record_count);
-  for (int n = 1; n <= count; ++n) {
-    const std::string value =
-        ini.value(k_section_uninstall, config::numbered_key(k_key_shortcut_prefix, n));
-    for (std::string& file : common::split_text(value, ",")) files.push_back(std::move(file));
-  }
-  return files;
-}
-
 // Settings of an earlier version name no folder: the ones the recorded files lie in below the
 // install directory and the install directory itself are taken as made by the installation,
 // and the product's group in the Start menu when a recorded link lies in it. A folder of the
@@ -79,8 +67,20 @@ config::Texts derived_directories(const config::State& state, const std::string&
 
 }  // namespace
 
+config::Texts recorded_shortcut_files(const config::IniFile& ini) {
+  config::Texts files;
+  const int count = std::clamp(config::read_ini_int(ini, k_section_uninstall, k_key_shortcut_count),
+                               0, config::k_max_record_count);
+  for (int n = 1; n <= count; ++n) {
+    const std::string value =
+        ini.value(k_section_uninstall, config::numbered_key(k_key_shortcut_prefix, n));
+    for (std::string& file : common::split_text(value, ",")) files.push_back(std::move(file));
+  }
+  return files;
+}
+
 config::Texts recorded_shortcut_files(std::string_view settings) {
-  return shortcut_files_of(config::IniFile::parse(settings));
+  return recorded_shortcut_files(config::IniFile::parse(settings));
 }
 
 std::string relocated_path(const std::string& path, const std::string& recorded_dir,
@@ -104,7 +104,7 @@ void read_uninstall_records(config::State& state, const std::string& programs_fo
     return list;
   };
   state.uninstall_paths = relocate(lines_of_record(settings, k_record_paths));
-  state.uninstall_shortcut_files = relocate(shortcut_files_of(ini));
+  state.uninstall_shortcut_files = relocate(recorded_shortcut_files(ini));
   state.uninstall_registry_items =
       common::split_text(common::get_record(settings, k_record_registry), k_line_break);
   const std::size_t items = state.uninstall_registry_items.size();

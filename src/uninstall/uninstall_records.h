@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/ini_file.h"
 #include "config/state.h"
 
 namespace jev::uninstall {
@@ -21,6 +22,7 @@ std::string relocated_path(const std::string& path, const std::string& recorded_
 // The link files of the settings: the values of 快捷方式1 .. 快捷方式n (n = 快捷方式个数), each
 // split at ",". A missing count or key gives no file.
 config::Texts recorded_shortcut_files(std::string_view settings);
+config::Texts recorded_shortcut_files(const config::IniFile& ini);
 
 // Fills uninstall_paths, uninstall_directories, uninstall_shortcut_files,
 // uninstall_registry_items, uninstall_registry_views and uninstall_registry_kinds from

@@ -97,6 +97,17 @@ removed() {
   done
 }
 
+# removed_soon DIR: removed within 15 s. uninst.exe goes a moment after the launcher has ended
+# (the uninstaller waits for its process to be gone first).
+removed_soon() {
+  local i
+  for i in $(seq 1 75); do
+    removed "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 start held First
 wait_for "$(wine_path 'C:\JevPar')/waiting.txt" "the first uninstall never reached its command"
 held_folder=$(find "$uninstall" -mindepth 1 -maxdepth 1 -name 'jevsetup*' | head -1)
@@ -107,7 +118,7 @@ held_files=$(cd "$held_folder" && find . | sort)
 start other Second
 wait_for "$work/other.rc" "the second product's uninstall did not end"
 [ "$(cat "$work/other.rc")" = 0 ] || wine_fail "second product: exit code $(cat "$work/other.rc")"
-removed "$second" || wine_fail "second product: left behind: $(ls -AR "$second")"
+removed_soon "$second" || wine_fail "second product: left behind: $(ls -AR "$second")"
 [ -f "$held_folder/uninst.ini" ] && [ "$(cd "$held_folder" && find . | sort)" = "$held_files" ] ||
   wine_fail "the held run's work folder changed: $(ls -AR "$uninstall" 2>&1)"
 echo "ok: another product uninstalled beside a held uninstall"

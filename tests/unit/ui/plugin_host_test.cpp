@@ -142,7 +142,7 @@ TEST_F(PluginHostTest, NothingLoadsFromMissingEmptyOrDamagedStores) {
   host.load_plugins();
   EXPECT_TRUE(fake.modules.loads.empty());
   EXPECT_TRUE(host.broadcast_message(page_shown_message(0)).empty());
-  EXPECT_TRUE(fake.files.is_directory(host.plugin_folder())) << "the folder is made anyway";
+  EXPECT_FALSE(fake.files.exists(host.plugin_folder())) << "no folder without a plug-in";
 }
 
 TEST_F(PluginHostTest, ALoadThatKeepsFailingGivesUpAfterTheTimeoutAndIsNotRetried) {
