@@ -2,11 +2,13 @@
 # kit): packages of two versions of one product with an uninstaller, a registry item and a
 # shortcut, and a listing of a folder that tells two states apart by names and bytes.
 #
-#   rb_package VERSION BLOB_KIB OUT [TARGET] [STORED]  a package of product 回滚测试 VERSION
+#   rb_package VERSION BLOB_KIB OUT [TARGET] [STORED] [KEY=VALUE...]
+#                                  a package of product 回滚测试 VERSION
 #                                  whose payload holds texts naming the version and a random
 #                                  blob of BLOB_KIB KiB, installing into TARGET (default
 #                                  C:\JevRollback); STORED=stored keeps the payload
-#                                  uncompressed (quick to make and to unpack when large)
+#                                  uncompressed (quick to make and to unpack when large);
+#                                  KEY=VALUE settings are added to its configuration
 #   rb_tree DIR                    every entry below DIR with the SHA-256 of each file, sorted
 #   rb_registry                    the registry values the packages write, one per line
 #   rb_spoil_payload PKG OUT       PKG with one byte of its payload's packed data flipped halfway
@@ -16,6 +18,7 @@ RB_ENTRY_KEY="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$RB
 
 rb_package() {
   local version=$1 blob_kib=$2 out=$3 target=${4:-'C:\JevRollback'} stored=${5:-}
+  shift $(($# < 5 ? $# : 5))
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/jev-rb-package.XXXXXX")
   mkdir -p "$dir/payload/程序/资料"
@@ -31,7 +34,7 @@ rb_package() {
     '[新建快捷方式参数]参数快捷方式名1=回滚' \
     '[新建快捷方式参数]参数文件名1=程序\主程序.exe' \
     '[新建快捷方式参数]参数生成位置1=C:\JevRollbackLinks' \
-    '[新建快捷方式参数]参数是否卸载1=真'
+    '[新建快捷方式参数]参数是否卸载1=真' "$@"
   kit_jevreg "$dir/config" <<PY
 items = [
     ('HKEY_CURRENT_USER\\\\Software\\\\JevRollback', 'REG_SZ', b'$version', '真', 'Version', ''),
