@@ -104,11 +104,11 @@ std::string InstallJournal::claim_backup_name(const std::string& target) {
   return {};
 }
 
-bool InstallJournal::written_here(const std::string& path) const {
-  return std::any_of(steps_.begin(), steps_.end(), [&path](const Step& step) {
-    return step.path == path && (step.kind == Kind::new_file || step.kind == Kind::moved_aside ||
-                                 step.kind == Kind::missing_before);
-  });
+void InstallJournal::record(Kind kind, const std::string& path, std::string backup) {
+  if (kind == Kind::new_file || kind == Kind::moved_aside || kind == Kind::missing_before) {
+    written_.insert(path);
+  }
+  steps_.push_back({kind, path, std::move(backup)});
 }
 
 bool InstallJournal::before_writing(const std::string& path) {
@@ -116,7 +116,7 @@ bool InstallJournal::before_writing(const std::string& path) {
   if (written_here(path)) return true;
   if (files.is_directory(path)) return false;
   if (!files.exists(path)) {
-    steps_.push_back({Kind::new_file, path, {}});
+    record(Kind::new_file, path);
     return true;
   }
   const std::string backup = claim_backup_name(path);
@@ -125,7 +125,7 @@ bool InstallJournal::before_writing(const std::string& path) {
     files.remove_file(backup);
     return false;
   }
-  steps_.push_back({Kind::moved_aside, path, backup});
+  record(Kind::moved_aside, path, backup);
   return true;
 }
 
@@ -133,7 +133,7 @@ bool InstallJournal::keep_copy_of(const std::string& path) {
   platform::FileSystem& files = platform_.files;
   if (written_here(path)) return true;
   if (!files.exists(path)) {
-    steps_.push_back({Kind::missing_before, path, {}});
+    record(Kind::missing_before, path);
     return true;
   }
   const std::string backup = claim_backup_name(path);
@@ -148,16 +148,17 @@ bool InstallJournal::keep_copy_of(const std::string& path) {
 
 bool InstallJournal::swap_in_staged(std::string& failed_target) {
   platform::FileSystem& files = platform_.files;
-  while (!staged_.empty()) {
-    const archive::StagedFile file = staged_.front();
+  for (; swapped_ < staged_.size(); ++swapped_) {
+    const archive::StagedFile& file = staged_[swapped_];
     // A target written twice (two extractions naming one file): the later file wins.
     if (written_here(file.target_path)) remove_file(file.target_path);
     if (!before_writing(file.target_path) || !files.move_file(file.temp_path, file.target_path)) {
       failed_target = file.target_path;
       return false;
     }
-    staged_.erase(staged_.begin());
   }
+  staged_.clear();
+  swapped_ = 0;
   return true;
 }
 
@@ -203,10 +204,12 @@ void InstallJournal::undo(const Step& step) {
 
 void InstallJournal::roll_back() {
   registry_.roll_back();
-  for (const archive::StagedFile& file : staged_) remove_file(file.temp_path);
+  for (std::size_t i = swapped_; i < staged_.size(); ++i) remove_file(staged_[i].temp_path);
   staged_.clear();
+  swapped_ = 0;
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo(*it);
   steps_.clear();
+  written_.clear();
   created_directories_.clear();
 }
 
@@ -216,6 +219,7 @@ void InstallJournal::commit() {
     if (step.kind == Kind::moved_aside || step.kind == Kind::copied_aside) remove_file(step.backup);
   }
   steps_.clear();
+  written_.clear();
 }
 
 }  // namespace jev::install

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/archive_result.h"
@@ -84,14 +85,19 @@ class InstallJournal {
     std::string backup;  // moved_aside and copied_aside: the temporary name of the old file
   };
   std::string claim_backup_name(const std::string& target);
-  bool written_here(const std::string& path) const;
+  bool written_here(const std::string& path) const { return written_.count(path) != 0; }
+  // Records a file step; the paths of new, moved-aside and missing files are also kept in
+  // written_, so that asking about a path costs no walk through every step.
+  void record(Kind kind, const std::string& path, std::string backup = {});
   void undo(const Step& step);
   void remove_file(const std::string& path);
 
   platform::Platform& platform_;
   uninstall::RegistryJournal registry_;
   std::vector<Step> steps_;
+  std::unordered_set<std::string> written_;  // paths of the new_file, moved_aside, missing steps
   std::vector<archive::StagedFile> staged_;
+  std::size_t swapped_ = 0;  // staged_[0, swapped_) are in place
   std::vector<std::string> created_directories_;
   std::uint32_t next_name_ = 0;
   std::unique_ptr<platform::File> lock_;
