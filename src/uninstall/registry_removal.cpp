@@ -7,6 +7,7 @@
 #include "common/keyed_record.h"
 #include "config/registry_scope.h"
 #include "uninstall/registry_path.h"
+#include "uninstall/removal_guard.h"
 
 namespace jev::uninstall {
 namespace {
@@ -24,11 +25,6 @@ std::size_t last_backslash(std::string_view text) {
     if (text[at] == '\\') found = at;
   }
   return found;
-}
-
-std::string without_trailing_backslashes(std::string path) {
-  while (!path.empty() && last_backslash(path) == path.size() - 1) path.pop_back();
-  return path;
 }
 
 // nullopt when the path names a root, or a value of a root.

@@ -23,13 +23,7 @@ constexpr char k_uninstall_key[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion
 constexpr char k_programs[] =
     "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 
-platform::RegValue text_value(const std::string& text) {
-  platform::RegValue value;
-  value.type = platform::RegType::sz;
-  value.data.assign(text.begin(), text.end());
-  value.data.push_back(0);
-  return value;
-}
+using uninstall::testing::text_value;
 
 // An installation of product "App" into `dir` (created unless it is there), with a.txt,
 // sub\b.txt, uninst.exe and uninst.dat and the uninstall entry, and the uninstaller's work

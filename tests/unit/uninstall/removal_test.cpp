@@ -19,6 +19,7 @@
 #include "uninstall/uninstall_context.h"
 #include "uninstall/uninstall_records.h"
 #include "uninstall/uninstall_wizard_texts.h"
+#include "unit/uninstall/uninstall_fixture.h"
 
 namespace jev::uninstall {
 namespace {
@@ -42,13 +43,7 @@ constexpr char k_section[] = "[\xC8\xED\xBC\xFE\xD0\xB6\xD4\xD8\xC5\xE4\xD6\xC3]
 constexpr char k_shortcut_count[] = "\xBF\xEC\xBD\xDD\xB7\xBD\xCA\xBD\xB8\xF6\xCA\xFD=";
 constexpr char k_shortcut_key[] = "\xBF\xEC\xBD\xDD\xB7\xBD\xCA\xBD";
 
-platform::RegValue text_value(const std::string& text) {
-  platform::RegValue value;
-  value.type = platform::RegType::sz;
-  value.data.assign(text.begin(), text.end());
-  value.data.push_back(0);
-  return value;
-}
+using uninstall::testing::text_value;
 
 struct RemovalFixture {
   RemovalFixture() {

@@ -26,6 +26,15 @@ namespace jev::uninstall::testing {
 
 inline const std::string k_install_dir = "C:\\App";
 
+// A REG_SZ value as the installer stores it, with its terminating zero.
+inline platform::RegValue text_value(const std::string& text) {
+  platform::RegValue value;
+  value.type = platform::RegType::sz;
+  value.data.assign(text.begin(), text.end());
+  value.data.push_back(0);
+  return value;
+}
+
 // One key line "key=value" with CR LF.
 inline std::string ini_line(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + std::string(value) + "\r\n";
