@@ -67,7 +67,8 @@ class ArchiveLibrary {
     return seven_zip(command_line, callback, LibraryOptions{});
   }
   // Checks the archive inside `archive` before anything is written: start header, header CRC,
-  // headers readable with `password`, every stream inside the file. Code 0 when it holds.
+  // headers readable with `password`, every stream inside the file, and no entry that the
+  // extraction would refuse (kind unsafe_path, failed_file naming it). Code 0 when it holds.
   virtual LibraryResult check_archive(const std::string& archive, const std::string& password) = 0;
 };
 
