@@ -1,10 +1,23 @@
 // Entry of setup.exe: builds the real platform and window system and hands over to
 // start_program. Everything else lives in the jev_app library, which the tests link.
+#include <cstdlib>
+
 #include "app/program.h"
 #include "platform/win32/ui_window_system_win32.h"
 #include "platform/win32/win32_platform.h"
 
 extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* command_line, int show);
+
+// The C++ runtime's default terminate handler names the exception's type on stderr, which a
+// window program does not have, and brings a demangler of about 40 KB into every package.
+// This one ends the process the same way without it; the linker takes it instead of the
+// runtime's because it is defined here, in an object of the program itself.
+namespace __gnu_cxx {
+void __verbose_terminate_handler();
+void __verbose_terminate_handler() {
+  std::abort();
+}
+}  // namespace __gnu_cxx
 
 extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
   using jev::platform::win32::Win32Platform;

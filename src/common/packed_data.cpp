@@ -1,4 +1,5 @@
-// Packing and unpacking the signature + length + zlib format.
+// Unpacking the signature + length + zlib format (packing is in packed_data_writer.cpp, so
+// that the programs which only read it do not carry zlib's compressor).
 #include "common/packed_data.h"
 
 #include <zlib.h>
@@ -10,18 +11,12 @@
 namespace jev::common {
 namespace {
 
-constexpr std::size_t k_header_size = 8;
-
 std::uint32_t read_le32(std::string_view bytes, std::size_t pos) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) {
     value = (value << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)]);
   }
   return value;
-}
-
-void append_le32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 // Inflates all of `stream` into `out`, which may not grow past `capacity` bytes; false when the
@@ -51,30 +46,16 @@ bool inflate_all(std::string_view stream, std::string& out, std::size_t capacity
 }  // namespace
 
 std::string unpack_data(std::string_view packed) {
-  if (packed.size() < k_header_size || packed.substr(0, 4) != k_packed_signature) return {};
+  if (packed.size() < k_packed_header_size || packed.substr(0, 4) != k_packed_signature) return {};
   // The buffer size is computed as a signed 32-bit number, as the writer of these files did:
   // lengths of 2^30 and more double to zero or a negative value and mean "nothing".
   const std::uint32_t length = read_le32(packed, 4);
   const auto doubled = static_cast<std::int32_t>(length * 2u);
   if (doubled <= 0) return {};
   std::string out;
-  if (!inflate_all(packed.substr(k_header_size), out, static_cast<std::size_t>(doubled))) {
+  if (!inflate_all(packed.substr(k_packed_header_size), out, static_cast<std::size_t>(doubled))) {
     return {};
   }
-  return out;
-}
-
-std::string pack_data(std::string_view data) {
-  if (data.size() >= (std::size_t{1} << 30)) return {};
-  uLongf bound = compressBound(static_cast<uLong>(data.size()));
-  std::string out(k_packed_signature);
-  append_le32(out, static_cast<std::uint32_t>(data.size()));
-  out.resize(k_header_size + bound);
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data() + k_header_size), &bound,
-                               reinterpret_cast<const Bytef*>(data.data()),
-                               static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
-  if (result != Z_OK) return {};
-  out.resize(k_header_size + bound);
   return out;
 }
 

@@ -5,12 +5,14 @@
 // Unpacking inflates into a buffer of 2 * L bytes, as the readers of these files always did.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace jev::common {
 
 inline constexpr std::string_view k_packed_signature = "\x0D\x0F\x3E\x03";
+inline constexpr std::size_t k_packed_header_size = 8;
 
 // The inflated bytes; empty for input shorter than 8 bytes, another signature, a value 2 * L
 // that is not positive as a signed 32-bit number, or a stream that does not inflate completely
