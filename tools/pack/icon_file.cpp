@@ -37,8 +37,7 @@ bool check_picture(IconPicture& p, std::string& why) {
   }
   const std::uint32_t width = le32(p.data, 4);
   if (width != (p.width == 0 ? 256 : p.width)) {
-    why = "is a bitmap " + std::to_string(width) + " pixels wide, its entry says " +
-          size_name(p);
+    why = "is a bitmap " + std::to_string(width) + " pixels wide, its entry says " + size_name(p);
     return false;
   }
   if (p.bit_count == 0) p.bit_count = le16(p.data, 14);
@@ -48,8 +47,7 @@ bool check_picture(IconPicture& p, std::string& why) {
 
 }  // namespace
 
-std::optional<std::vector<IconPicture>> read_icon_file(std::string_view bytes,
-                                                       std::string& error) {
+std::optional<std::vector<IconPicture>> read_icon_file(std::string_view bytes, std::string& error) {
   if (bytes.size() < 6 || le16(bytes, 0) != 0 || (le16(bytes, 2) != 1 && le16(bytes, 2) != 2)) {
     error = "not an icon file (.ico)";
     return std::nullopt;
@@ -67,9 +65,12 @@ std::optional<std::vector<IconPicture>> read_icon_file(std::string_view bytes,
   std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> seen;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t at = 6 + 16u * i;
-    IconPicture p{static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
-                  static_cast<unsigned char>(bytes[at + 2]), le16(bytes, at + 4),
-                  le16(bytes, at + 6), {}};
+    IconPicture p{static_cast<unsigned char>(bytes[at]),
+                  static_cast<unsigned char>(bytes[at + 1]),
+                  static_cast<unsigned char>(bytes[at + 2]),
+                  le16(bytes, at + 4),
+                  le16(bytes, at + 6),
+                  {}};
     const std::uint32_t size = le32(bytes, at + 8);
     const std::uint32_t offset = le32(bytes, at + 12);
     const std::string which = "picture " + std::to_string(i + 1) + " (" + size_name(p) + ")";

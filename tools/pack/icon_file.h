@@ -24,8 +24,7 @@ struct IconPicture {
 // The pictures of the .ico file `bytes`; nullopt with `error` saying what is wrong when it is
 // not an icon file (a cursor, no pictures, an entry outside the file, a picture that is
 // neither PNG nor a bitmap, two pictures of the same size and colour depth).
-std::optional<std::vector<IconPicture>> read_icon_file(std::string_view bytes,
-                                                       std::string& error);
+std::optional<std::vector<IconPicture>> read_icon_file(std::string_view bytes, std::string& error);
 
 // The RT_GROUP_ICON bytes for `pictures` stored as RT_ICON ids first_id, first_id + 1, ...
 std::string icon_group(const std::vector<IconPicture>& pictures, std::uint32_t first_id);

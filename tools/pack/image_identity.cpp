@@ -35,8 +35,7 @@ ResourceItem group_slot(const std::vector<ResourceItem>& items) {
 void put_icon(std::vector<ResourceItem>& items, const std::vector<IconPicture>& pictures) {
   ResourceItem group = group_slot(items);
   std::erase_if(items, [](const ResourceItem& item) {
-    return item.type.name.empty() &&
-           (item.type.id == k_rt_icon || item.type.id == k_rt_group_icon);
+    return item.type.name.empty() && (item.type.id == k_rt_icon || item.type.id == k_rt_group_icon);
   });
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     ResourceItem picture;
@@ -92,15 +91,25 @@ std::string describe_identity(const ImageIdentity& identity) {
   std::string out;
   if (!identity.icon.empty()) {
     std::string ignored;
-    auto pictures = read_icon_file(identity.icon, ignored);
-    out = "icon " + identity.icon_name +
-          (pictures ? " (" + describe_icon_sizes(*pictures) + ")" : std::string()) + "; ";
+    out += "icon ";
+    out += identity.icon_name;
+    if (auto pictures = read_icon_file(identity.icon, ignored)) {
+      out += " (";
+      out += describe_icon_sizes(*pictures);
+      out += ")";
+    }
+    out += "; ";
   }
   out += "version ";
-  if (auto numbers = numeric_version(identity.version.version)) {
-    for (std::size_t i = 0; i < 4; ++i) out += (i ? "." : "") + std::to_string((*numbers)[i]);
-  } else {
-    out += "0.0.0.0 (\"" + identity.version.version + "\" is not one to four dotted numbers)";
+  const auto numbers = numeric_version(identity.version.version);
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) out += '.';
+    out += std::to_string(numbers ? (*numbers)[i] : 0);
+  }
+  if (!numbers) {
+    out += " (\"";
+    out += identity.version.version;
+    out += "\" is not one to four dotted numbers)";
   }
   return out;
 }

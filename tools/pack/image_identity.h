@@ -10,10 +10,10 @@
 namespace jev::tools {
 
 struct ImageIdentity {
-  bool set = false;        // false: the image's resources stay as they are
-  std::string icon;        // the .ico file's bytes; empty: the image keeps its icon
-  std::string icon_name;   // its name as the project gives it, for the summary
-  VersionTexts version;    // UTF-8
+  bool set = false;       // false: the image's resources stay as they are
+  std::string icon;       // the .ico file's bytes; empty: the image keeps its icon
+  std::string icon_name;  // its name as the project gives it, for the summary
+  VersionTexts version;   // UTF-8
 };
 
 // Writes `identity` into `image`: its RT_VERSION replaced by one of `identity.version`, and,

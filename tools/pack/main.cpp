@@ -169,7 +169,8 @@ int run_project_build(int argc, char** argv) {
   print_list("registry", s.registry);
   print_list("programs", s.programs);
   print_list("plug-ins", s.plugins);
-  std::printf("  %-12s %s\n", "version info", jev::tools::describe_identity(project.identity).c_str());
+  std::printf("  %-12s %s\n", "version info",
+              jev::tools::describe_identity(project.identity).c_str());
   std::printf("  %-12s %s\n", "uninstaller", s.uninstaller ? "yes" : "no");
   std::printf("  %-12s %02x%02x%02x\n", "key", static_cast<unsigned char>(options.key[0]),
               static_cast<unsigned char>(options.key[1]),

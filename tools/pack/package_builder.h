@@ -24,7 +24,7 @@ struct PackOptions {
   std::string key;               // the three key bytes
   std::string output_path;
   std::string tag = "jev-1";
-  bool patch_key = true;  // false only for test images without a KEY resource
+  bool patch_key = true;   // false only for test images without a KEY resource
   ImageIdentity identity;  // icon and version resource of a project build
 };
 

@@ -53,8 +53,7 @@ std::optional<PeLayout> read_pe_layout(std::string_view image, std::string& erro
 // Data directory `index` (RVA, or a file offset for the certificates; size), zeros when the
 // image has fewer entries.
 std::pair<std::uint32_t, std::uint32_t> data_directory(std::string_view image,
-                                                       const PeLayout& layout,
-                                                       std::uint32_t index);
+                                                       const PeLayout& layout, std::uint32_t index);
 
 // The section holding `rva`, or nullptr.
 const PeSection* section_at_rva(const PeLayout& layout, std::uint32_t rva);

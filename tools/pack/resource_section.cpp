@@ -28,9 +28,8 @@ bool movable(std::string_view image, const PeLayout& layout, const PeSection& s)
 bool place_followers(std::string_view image, const PeLayout& layout, PeSection& rsrc,
                      std::uint32_t new_size, std::vector<PeSection*>& followers,
                      std::string& error) {
-  const bool all_movable = std::all_of(followers.begin(), followers.end(), [&](PeSection* f) {
-    return movable(image, layout, *f);
-  });
+  const bool all_movable = std::all_of(followers.begin(), followers.end(),
+                                       [&](PeSection* f) { return movable(image, layout, *f); });
   if (!all_movable) {
     // Nothing moves: the new directory must fit in front of the next section.
     rsrc.virtual_size = std::max(rsrc.virtual_size, new_size);
@@ -59,8 +58,8 @@ void write_section_header(std::string& image, const PeSection& s) {
 
 // The file from the resource section on: the new directory, then the other sections whose
 // data lies behind it, then whatever followed the last section's data.
-std::string rewrite_tail(const std::string& image, const PeLayout& old_layout,
-                         PeLayout& layout, std::size_t r, const std::string& contents) {
+std::string rewrite_tail(const std::string& image, const PeLayout& old_layout, PeLayout& layout,
+                         std::size_t r, const std::string& contents) {
   PeSection& rsrc = layout.sections[r];
   std::string out = image.substr(0, rsrc.raw_offset);
   const std::uint32_t old_raw_end = rsrc.raw_offset + rsrc.raw_size;

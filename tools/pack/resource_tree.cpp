@@ -26,8 +26,7 @@ constexpr std::size_t k_most_items = 65536;
 
 class DirectoryReader {
  public:
-  DirectoryReader(std::string_view image, const PeLayout& layout, std::size_t root,
-                  std::size_t end)
+  DirectoryReader(std::string_view image, const PeLayout& layout, std::size_t root, std::size_t end)
       : image_(image), layout_(layout), root_(root), end_(end) {}
 
   bool read(std::vector<ResourceItem>& items, std::string& error) {
@@ -110,7 +109,9 @@ using Languages = std::map<std::uint32_t, const ResourceItem*>;
 using Names = std::map<ResourceKey, Languages>;
 using Tree = std::map<ResourceKey, Names>;
 
-std::size_t directory_size(std::size_t entries) { return 16 + 8 * entries; }
+std::size_t directory_size(std::size_t entries) {
+  return 16 + 8 * entries;
+}
 
 template <typename Map>
 void directory_header(std::string& out, std::size_t at, const Map& entries) {

@@ -37,8 +37,7 @@ struct ResourceItem {
 // is malformed (an offset outside the section, a loop, data outside the image's sections).
 // An image without resources gives an empty list.
 std::optional<std::vector<ResourceItem>> read_resources(std::string_view image,
-                                                        const PeLayout& layout,
-                                                        std::string& error);
+                                                        const PeLayout& layout, std::string& error);
 
 // The bytes of a resource section placed at `rva` holding `items`: the three directory levels
 // sorted (names before ids), then the names, the data entries and the data, each datum on an

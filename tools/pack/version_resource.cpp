@@ -38,7 +38,9 @@ std::u16string utf16(std::string_view utf8) {
   return out;
 }
 
-void pad4(std::string& out) { out.resize((out.size() + 3) / 4 * 4, '\0'); }
+void pad4(std::string& out) {
+  out.resize((out.size() + 3) / 4 * 4, '\0');
+}
 
 void append_utf16z(std::string& out, const std::u16string& text) {
   for (char16_t unit : text) {
@@ -108,9 +110,9 @@ std::optional<std::array<std::uint16_t, 4>> numeric_version(std::string_view tex
 
 std::string version_resource(const VersionTexts& texts) {
   const std::pair<std::string_view, const std::string*> fields[] = {
-      {"CompanyName", &texts.publisher},      {"FileDescription", &texts.description},
-      {"FileVersion", &texts.version},        {"LegalCopyright", &texts.copyright},
-      {"ProductName", &texts.product_name},   {"ProductVersion", &texts.version}};
+      {"CompanyName", &texts.publisher},    {"FileDescription", &texts.description},
+      {"FileVersion", &texts.version},      {"LegalCopyright", &texts.copyright},
+      {"ProductName", &texts.product_name}, {"ProductVersion", &texts.version}};
   std::vector<std::string> strings;
   for (const auto& [key, value] : fields) {
     if (!value->empty()) strings.push_back(string_block(key, *value));

@@ -29,8 +29,7 @@ ResourceItem item(std::u16string type, std::uint32_t type_id, std::uint32_t id,
 }
 
 void section_header(std::string& image, std::size_t index, const char* name, std::uint32_t rva,
-                    std::uint32_t virtual_size, std::uint32_t raw_offset,
-                    std::uint32_t raw_size) {
+                    std::uint32_t virtual_size, std::uint32_t raw_offset, std::uint32_t raw_size) {
   const std::size_t at = k_optional + 240 + 40 * index;
   image.replace(at, std::string(name).size(), name);
   store_le32(image, at + 8, virtual_size);
@@ -93,8 +92,7 @@ std::string describe(const std::vector<ResourceItem>& items) {
   for (const ResourceItem& i : items) {
     out += (i.type.name.empty() ? std::to_string(i.type.id)
                                 : std::string(i.type.name.begin(), i.type.name.end())) +
-           "/" + std::to_string(i.name.id) + "/" + std::to_string(i.language) + "=" + i.data +
-           " ";
+           "/" + std::to_string(i.name.id) + "/" + std::to_string(i.language) + "=" + i.data + " ";
   }
   return out;
 }
@@ -106,10 +104,13 @@ TEST(ResourceTree, TheHandLaidFixtureReadsAsOneResource) {
 
 TEST(ResourceTree, ALaidOutDirectoryReadsBackSortedWithTheLaterDuplicate) {
   const std::vector<ResourceItem> items = {
-      item({}, 24, 1, 0x409, "manifest"),   item(u"KEY", 0, 250, 0x409, "k"),
-      item({}, 3, 2, 0x409, "icon two"),    item({}, 3, 1, 0x409, "icon one"),
+      item({}, 24, 1, 0x409, "manifest"),
+      item(u"KEY", 0, 250, 0x409, "k"),
+      item({}, 3, 2, 0x409, "icon two"),
+      item({}, 3, 1, 0x409, "icon one"),
       item(u"UNINST_DAT", 0, 100, 0x409, std::string(1000, 'u')),
-      item({}, 3, 1, 0x804, "icon one zh"), item({}, 24, 1, 0x409, "later manifest")};
+      item({}, 3, 1, 0x804, "icon one zh"),
+      item({}, 24, 1, 0x409, "later manifest")};
   const std::string image = make_image(items);
   EXPECT_EQ(describe(read_back(image)),
             "KEY/250/1033=k UNINST_DAT/100/1033=" + std::string(1000, 'u') +
@@ -202,8 +203,7 @@ TEST(ResourceSection, ASectionThatCannotMoveLimitsTheGrowth) {
   const std::string image = make_image({item(u"KEY", 0, 250, 0x409, "abc")}, true);
   std::string out = image;
   std::string error;
-  EXPECT_FALSE(
-      replace_resources(out, {item({}, 16, 1, 0x804, std::string(9000, 'v'))}, error));
+  EXPECT_FALSE(replace_resources(out, {item({}, 16, 1, 0x804, std::string(9000, 'v'))}, error));
   EXPECT_NE(error.find(".reloc, which cannot move"), std::string::npos) << error;
   EXPECT_EQ(out, image);
   // What fits in front of it goes in without moving anything.
@@ -317,12 +317,10 @@ TEST(IconFile, BadFilesAreRefusedWithTheReason) {
 TEST(VersionResource, NumericVersions) {
   using V = std::array<std::uint16_t, 4>;
   const std::pair<std::string, std::optional<V>> cases[] = {
-      {"2", V{2, 0, 0, 0}},         {"2.1", V{2, 1, 0, 0}},
-      {"1.2.3.4", V{1, 2, 3, 4}},   {"0.65535", V{0, 65535, 0, 0}},
-      {"1.2.3.4.5", std::nullopt},  {"1.65536", std::nullopt},
-      {"2.0 beta", std::nullopt},   {"v2", std::nullopt},
-      {"", std::nullopt},           {"1..2", std::nullopt},
-      {"1.", std::nullopt},         {"-1", std::nullopt},
+      {"2", V{2, 0, 0, 0}},           {"2.1", V{2, 1, 0, 0}},      {"1.2.3.4", V{1, 2, 3, 4}},
+      {"0.65535", V{0, 65535, 0, 0}}, {"1.2.3.4.5", std::nullopt}, {"1.65536", std::nullopt},
+      {"2.0 beta", std::nullopt},     {"v2", std::nullopt},        {"", std::nullopt},
+      {"1..2", std::nullopt},         {"1.", std::nullopt},        {"-1", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(numeric_version(text), expected) << text;
 }
@@ -347,15 +345,14 @@ void walk_blocks(const std::string& bytes, std::size_t at, std::size_t end, std:
     const std::string name = path + "/" + std::string(key.begin(), key.end());
     const std::size_t value_bytes = text ? 2 * value_length : value_length;
     out[name] = bytes.substr(p, value_bytes);
-    walk_blocks(bytes, align_up(static_cast<std::uint32_t>(p + value_bytes), 4), at + length,
-                name, out);
+    walk_blocks(bytes, align_up(static_cast<std::uint32_t>(p + value_bytes), 4), at + length, name,
+                out);
     at = align_up(static_cast<std::uint32_t>(at + length), 4);
   }
 }
 
 TEST(VersionResource, BlocksCarryTheTextsInTheChineseUnicodeTable) {
-  const std::string bytes =
-      version_resource({"Tool", "2.1.3", "Maker", "Tool Setup", ""});
+  const std::string bytes = version_resource({"Tool", "2.1.3", "Maker", "Tool Setup", ""});
   std::map<std::string, std::string> blocks;
   walk_blocks(bytes, 0, bytes.size(), "", blocks);
   ASSERT_EQ(le16(bytes, 0), bytes.size());
@@ -385,11 +382,10 @@ TEST(VersionResource, BlocksCarryTheTextsInTheChineseUnicodeTable) {
 }
 
 TEST(ImageIdentity, IconAndVersionReplaceTheImagesOwn) {
-  const std::string image = make_image({item({}, 3, 1, 0x409, "old icon"),
-                                        item({}, 3, 2, 0x409, "old icon 2"),
-                                        item({}, 14, 7, 0x409, "old group"),
-                                        item({}, 16, 1, 0x409, "old version"),
-                                        item(u"KEY", 0, 250, 0x409, std::string(3, '\0'))});
+  const std::string image =
+      make_image({item({}, 3, 1, 0x409, "old icon"), item({}, 3, 2, 0x409, "old icon 2"),
+                  item({}, 14, 7, 0x409, "old group"), item({}, 16, 1, 0x409, "old version"),
+                  item(u"KEY", 0, 250, 0x409, std::string(3, '\0'))});
   ImageIdentity identity;
   identity.set = true;
   identity.icon = ico({{16, 32, bitmap(16)}, {0, 32, k_png}});

@@ -14,8 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A one-picture icon file (a 16-pixel PNG entry).
-const std::string k_icon = std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x10\0\0\0\x16\0\0\0", 22) +
-                           "\x89PNG\r\n\x1A\n12345678";
+const std::string k_icon =
+    std::string("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x10\0\0\0\x16\0\0\0", 22) +
+    "\x89PNG\r\n\x1A\n12345678";
 
 struct ResourceProject {
   fs::path path;

@@ -135,7 +135,7 @@ TEST_F(UninstallerBuildTest, TheImageOfASignedPackageLosesItsCertificateEntry) {
   image.replace(0, 2, "MZ");
   image.replace(0x3C, 4, std::string("\x40\0\0\0", 4));
   image.replace(0x40, 4, std::string("PE\0\0", 4));
-  image.replace(0x54, 2, std::string("\xE0\0", 2));  // optional header size 224
+  image.replace(0x54, 2, std::string("\xE0\0", 2));    // optional header size 224
   image.replace(0x58, 2, std::string("\x0B\x01", 2));  // PE32
   image.replace(0x58 + 92, 4, std::string("\x10\0\0\0", 4));
   const std::size_t entry = 0x58 + 96 + 8 * 4;
