@@ -8,6 +8,7 @@
 #include "resource_tree.h"
 
 #include <map>
+#include <type_traits>
 
 namespace jev::tools {
 
@@ -129,6 +130,83 @@ void directory_entry(std::string& out, std::size_t dir, std::size_t index, std::
   store_le32(out, dir + 20 + 8 * index, target);
 }
 
+// Where everything of a laid-out section goes: the root, every type's directory, every
+// name's directory, the names, the data entries, the data (in tree order throughout).
+struct SectionPlan {
+  std::vector<std::size_t> type_dirs, name_dirs, data_at;
+  std::map<std::u16string, std::size_t> strings;
+  std::size_t entries_at = 0;
+  std::size_t size = 0;
+};
+
+SectionPlan plan_section(const Tree& tree) {
+  SectionPlan plan;
+  std::size_t next = directory_size(tree.size());
+  for (const auto& [type, names] : tree) {
+    plan.type_dirs.push_back(next);
+    next += directory_size(names.size());
+    if (!type.name.empty()) plan.strings[type.name] = 0;
+    for (const auto& [name, languages] : names) {
+      if (!name.name.empty()) plan.strings[name.name] = 0;
+    }
+  }
+  std::size_t item_count = 0;
+  for (const auto& [type, names] : tree) {
+    for (const auto& [name, languages] : names) {
+      plan.name_dirs.push_back(next);
+      next += directory_size(languages.size());
+      item_count += languages.size();
+    }
+  }
+  for (auto& [text, at] : plan.strings) {
+    at = next;
+    next += 2 + 2 * text.size();
+  }
+  plan.entries_at = align_up(static_cast<std::uint32_t>(next), 8);
+  next = plan.entries_at + 16 * item_count;
+  for (const auto& [type, names] : tree) {
+    for (const auto& [name, languages] : names) {
+      for (const auto& [language, item] : languages) {
+        next = align_up(static_cast<std::uint32_t>(next), 8);
+        plan.data_at.push_back(next);
+        next += item->data.size();
+      }
+    }
+  }
+  plan.size = next;
+  return plan;
+}
+
+void write_directories(std::string& out, const Tree& tree, const SectionPlan& plan,
+                       std::uint32_t rva) {
+  auto key_word = [&](const ResourceKey& key) {
+    return key.name.empty() ? key.id
+                            : k_high_bit | static_cast<std::uint32_t>(plan.strings.at(key.name));
+  };
+  directory_header(out, 0, tree);
+  std::size_t t = 0, n = 0, d = 0;
+  for (const auto& [type, names] : tree) {
+    const std::size_t type_dir = plan.type_dirs[t];
+    directory_entry(out, 0, t++, key_word(type), k_high_bit | type_dir);
+    directory_header(out, type_dir, names);
+    std::size_t ni = 0;
+    for (const auto& [name, languages] : names) {
+      const std::size_t name_dir = plan.name_dirs[n++];
+      directory_entry(out, type_dir, ni++, key_word(name), k_high_bit | name_dir);
+      directory_header(out, name_dir, languages);
+      std::size_t li = 0;
+      for (const auto& [language, item] : languages) {
+        const std::size_t entry = plan.entries_at + 16 * d;
+        directory_entry(out, name_dir, li++, language, static_cast<std::uint32_t>(entry));
+        store_le32(out, entry, rva + static_cast<std::uint32_t>(plan.data_at[d]));
+        store_le32(out, entry + 4, static_cast<std::uint32_t>(item->data.size()));
+        store_le32(out, entry + 8, item->code_page);
+        out.replace(plan.data_at[d++], item->data.size(), item->data);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<ResourceItem>> read_resources(std::string_view image,
@@ -151,71 +229,10 @@ std::optional<std::vector<ResourceItem>> read_resources(std::string_view image,
 std::string build_resource_section(std::vector<ResourceItem> items, std::uint32_t rva) {
   Tree tree;
   for (const ResourceItem& item : items) tree[item.type][item.name][item.language] = &item;
-  // Offsets: the root, every type's directory, every name's directory, the names, the data
-  // entries, the data.
-  std::size_t next = directory_size(tree.size());
-  std::vector<std::size_t> type_dirs, name_dirs, data_at;
-  std::map<std::u16string, std::size_t> strings;
-  std::size_t item_count = 0;
-  for (const auto& [type, names] : tree) {
-    type_dirs.push_back(next);
-    next += directory_size(names.size());
-    if (!type.name.empty()) strings[type.name] = 0;
-    for (const auto& [name, languages] : names) {
-      if (!name.name.empty()) strings[name.name] = 0;
-      item_count += languages.size();
-    }
-  }
-  for (const auto& [type, names] : tree) {
-    for (const auto& [name, languages] : names) {
-      name_dirs.push_back(next);
-      next += directory_size(languages.size());
-    }
-  }
-  for (auto& [text, at] : strings) {
-    at = next;
-    next += 2 + 2 * text.size();
-  }
-  const std::size_t entries_at = align_up(static_cast<std::uint32_t>(next), 8);
-  next = entries_at + 16 * item_count;
-  for (const auto& [type, names] : tree) {
-    for (const auto& [name, languages] : names) {
-      for (const auto& [language, item] : languages) {
-        next = align_up(static_cast<std::uint32_t>(next), 8);
-        data_at.push_back(next);
-        next += item->data.size();
-      }
-    }
-  }
-  std::string out(next, '\0');
-  auto key_word = [&](const ResourceKey& key) {
-    return key.name.empty() ? key.id
-                            : k_high_bit | static_cast<std::uint32_t>(strings.at(key.name));
-  };
-  directory_header(out, 0, tree);
-  std::size_t t = 0, n = 0, d = 0;
-  for (const auto& [type, names] : tree) {
-    directory_entry(out, 0, t, key_word(type), k_high_bit | type_dirs[t]);
-    directory_header(out, type_dirs[t], names);
-    std::size_t ni = 0;
-    for (const auto& [name, languages] : names) {
-      directory_entry(out, type_dirs[t], ni++, key_word(name), k_high_bit | name_dirs[n]);
-      directory_header(out, name_dirs[n], languages);
-      std::size_t li = 0;
-      for (const auto& [language, item] : languages) {
-        const std::size_t entry = entries_at + 16 * d;
-        directory_entry(out, name_dirs[n], li++, language, static_cast<std::uint32_t>(entry));
-        store_le32(out, entry, rva + static_cast<std::uint32_t>(data_at[d]));
-        store_le32(out, entry + 4, static_cast<std::uint32_t>(item->data.size()));
-        store_le32(out, entry + 8, item->code_page);
-        out.replace(data_at[d], item->data.size(), item->data);
-        ++d;
-      }
-      ++n;
-    }
-    ++t;
-  }
-  for (const auto& [text, at] : strings) {
+  const SectionPlan plan = plan_section(tree);
+  std::string out(plan.size, '\0');
+  write_directories(out, tree, plan, rva);
+  for (const auto& [text, at] : plan.strings) {
     store_le16(out, at, static_cast<std::uint32_t>(text.size()));
     for (std::size_t i = 0; i < text.size(); ++i) store_le16(out, at + 2 + 2 * i, text[i]);
   }
