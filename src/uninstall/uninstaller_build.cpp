@@ -11,6 +11,7 @@
 #include "common/text_rules.h"
 #include "config/ini_file.h"
 #include "config/ini_writer.h"
+#include "package/image_certificate.h"
 #include "package/markers.h"
 #include "package/section_writer.h"
 #include "ui/plugin_texts.h"
@@ -231,8 +232,9 @@ std::string stage_data_file(UninstallContext& context, StagedFiles& staged) {
   // Without a tag section in the own file the image cannot be told from the package behind
   // it, and an uninst.dat without image could never start.
   const package::Io io = package::io_of(context.platform);
-  const package::Bytes image = package::copy_image_before_tag(io, state.own_path);
+  package::Bytes image = package::copy_image_before_tag(io, state.own_path);
   if (image.empty()) return {};
+  package::clear_certificate_entry(image);
   std::string head(1, k_data_file_mark);
   head.append(image.begin(), image.end());
   return staged.write(head);

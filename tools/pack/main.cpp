@@ -152,6 +152,7 @@ int run_project_build(int argc, char** argv) {
   options.payload_layout.one_block = one_block || project.one_block;
   options.config_dir = scratch;
   options.output_path = output;
+  options.identity = project.identity;
   const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
                      jev::tools::build_package(options, error);
   fs::remove_all(jev::tools::host_path(scratch), ec);
@@ -168,6 +169,8 @@ int run_project_build(int argc, char** argv) {
   print_list("registry", s.registry);
   print_list("programs", s.programs);
   print_list("plug-ins", s.plugins);
+  std::printf("  %-12s %s\n", "version info",
+              jev::tools::describe_identity(project.identity).c_str());
   std::printf("  %-12s %s\n", "uninstaller", s.uninstaller ? "yes" : "no");
   std::printf("  %-12s %02x%02x%02x\n", "key", static_cast<unsigned char>(options.key[0]),
               static_cast<unsigned char>(options.key[1]),

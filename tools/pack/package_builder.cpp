@@ -15,6 +15,7 @@
 #include "package/markers.h"
 #include "package/section_writer.h"
 #include "payload_check.h"
+#include "pe_layout.h"
 #include "pe_resource.h"
 #include "seven_zip_tool.h"
 
@@ -150,6 +151,22 @@ bool write_package(const PackOptions& options, const std::string& image, const s
   return static_cast<bool>(out);
 }
 
+// The image as the package carries it: without the signature packing breaks (with a warning),
+// with the project's icon and version resource and the key, its checksum made right again.
+bool prepare_image(const PackOptions& options, std::string& image, std::string& error) {
+  std::string ignored;
+  if (auto layout = read_pe_layout(image, ignored); layout && remove_signature(image, *layout)) {
+    std::fprintf(stderr, "pack: warning: %s\n", signed_image_warning(options.image_path).c_str());
+  }
+  if (!apply_image_identity(image, options.identity, error) ||
+      (options.patch_key && !patch_key_resource(image, options.key, error))) {
+    error = options.image_path + ": " + error;
+    return false;
+  }
+  if (auto layout = read_pe_layout(image, ignored)) refresh_checksum(image, *layout);
+  return true;
+}
+
 }  // namespace
 
 std::string image_before_tag(const std::string& image) {
@@ -196,10 +213,7 @@ bool build_package(const PackOptions& options, std::string& error) {
   std::string image;
   if (!read_file(options.image_path, image, error)) return false;
   image = image_before_tag(image);
-  if (options.patch_key && !patch_key_resource(image, options.key, error)) {
-    error = options.image_path + ": " + error;
-    return false;
-  }
+  if (!prepare_image(options, image, error)) return false;
   ScratchDir scratch;
   if (scratch.path().empty()) {
     error = "cannot create a scratch directory";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "image_identity.h"
 #include "seven_zip_tool.h"
 
 namespace jev::tools {
@@ -23,7 +24,8 @@ struct PackOptions {
   std::string key;               // the three key bytes
   std::string output_path;
   std::string tag = "jev-1";
-  bool patch_key = true;  // false only for test images without a KEY resource
+  bool patch_key = true;   // false only for test images without a KEY resource
+  ImageIdentity identity;  // icon and version resource of a project build
 };
 
 // Writes the package; false with `error` set on failure (no output file is left then).

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The installer image's icon and version resource (project_resources.cpp).
+#include "image_identity.h"
+
 namespace jev::tools {
 
 // One finding about a project file. Line 0 when it concerns the file as a whole.
@@ -70,6 +73,8 @@ struct Project {
   bool one_block = false;        // payload.one_block: one solid LZMA2 block, no parallel blocks
   ConfigContent config;
   ProjectSummary summary;
+  // The installer image's icon and version resource (project_resources.cpp).
+  ImageIdentity identity;
 };
 
 // Reads and checks a project file. Every problem found is appended to `problems` (errors and

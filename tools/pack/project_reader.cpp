@@ -26,6 +26,7 @@
 #include "install/install_texts.h"
 #include "project.h"
 #include "project_fields.h"
+#include "project_resources.h"
 #include "ui/plugin_texts.h"
 
 namespace jev::tools {
@@ -1054,6 +1055,7 @@ bool read_project(const std::string& path, Project& project, std::vector<Problem
         {path, static_cast<int>(e.source().begin.line), std::string(e.description()), false});
     return false;
   }
+  read_project_resources(root, path, project, problems);
   Reader(path, project, problems).run(root);
   return std::none_of(problems.begin() + static_cast<std::ptrdiff_t>(before), problems.end(),
                       [](const Problem& p) { return !p.warning; });

@@ -127,6 +127,29 @@ TEST_F(UninstallerBuildTest, DataFileHoldsImageSectionsAndTagByteForByte) {
             "\xB4\xB4\xBD\xA8\xD0\xB6\xD4\xD8\xB3\xCC\xD0\xF2: C:\\App\\uninst.exe");
 }
 
+// A signed package: the signature covers the whole package, so the image copy in uninst.dat
+// gets its certificate directory entry (PE32, entry 4 behind the count at +92) cleared; every
+// other byte stays.
+TEST_F(UninstallerBuildTest, TheImageOfASignedPackageLosesItsCertificateEntry) {
+  std::string image(0x200, '\x11');
+  image.replace(0, 2, "MZ");
+  image.replace(0x3C, 4, std::string("\x40\0\0\0", 4));
+  image.replace(0x40, 4, std::string("PE\0\0", 4));
+  image.replace(0x54, 2, std::string("\xE0\0", 2));    // optional header size 224
+  image.replace(0x58, 2, std::string("\x0B\x01", 2));  // PE32
+  image.replace(0x58 + 92, 4, std::string("\x10\0\0\0", 4));
+  const std::size_t entry = 0x58 + 96 + 8 * 4;
+  write_package(image + framed(k_tag_start, k_tag_end, "jev-1") + "payload and certificate");
+
+  ASSERT_TRUE(build());
+
+  std::string expected = image;
+  expected.replace(entry, 8, std::string(8, '\0'));
+  const std::optional<std::string> dat = read("C:\\App\\uninst.dat");
+  ASSERT_TRUE(dat);
+  EXPECT_EQ(dat->substr(1, image.size()), expected);
+}
+
 TEST_F(UninstallerBuildTest, EmptyListsAndSkinAreStoredAsPlaceholders) {
   fake.facts.resources.clear();  // no launcher resource: an empty uninst.exe
   ASSERT_TRUE(build());
