@@ -312,9 +312,15 @@ void ProjectReader::warn_surprises() {
 }
 
 std::string format_problem(const Problem& problem) {
+  // Appended piece by piece: GCC 12 at -O3 sees a false overlap in ":" + std::to_string().
   std::string out = problem.file;
-  if (problem.line > 0) out += ":" + std::to_string(problem.line);
-  return out + (problem.warning ? ": warning: " : ": error: ") + problem.message;
+  if (problem.line > 0) {
+    out += ':';
+    out += std::to_string(problem.line);
+  }
+  out += problem.warning ? ": warning: " : ": error: ";
+  out += problem.message;
+  return out;
 }
 
 std::string data_ini_bytes(const ConfigContent& content) {
