@@ -17,6 +17,7 @@
 #include "project.h"
 #include "project_fields.h"
 #include "project_reader.h"
+#include "side_text.h"
 
 namespace jev::tools {
 
@@ -132,6 +133,23 @@ std::optional<std::string> ProjectReader::side_file_at(const toml::node* node,
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string ProjectReader::side_text(const toml::node* node, const std::string& bytes,
+                                     const std::string& what) {
+  const SideText decoded = decode_side_text(bytes);
+  if (!decoded.problem.empty()) {
+    problem(node, what + ": " + decoded.problem);
+    return {};
+  }
+  std::string out = common::utf8_to_gbk(decoded.utf8);
+  if (common::gbk_to_utf8(out) != decoded.utf8) {
+    int line = 0;
+    const std::string character = first_character_outside_gbk(decoded.utf8, line);
+    problem(node, what + ": line " + std::to_string(line) +
+                      " has a character outside code page 936: " + character);
+  }
+  return out;
+}
+
 const toml::table* ProjectReader::table(const toml::table& root, std::string_view name) {
   const toml::node* node = root.get(name);
   if (!node) return nullptr;
@@ -221,6 +239,7 @@ void ProjectReader::run(const toml::table& root) {
               "registry", "variable", "exception_group", "plugin"});
   read_scalars(root);
   read_specials(root);
+  default_switches();
   read_shortcuts(root);
   read_runs(root);
   read_finish_options(root);

@@ -65,6 +65,9 @@ class ProjectReader {
                                        const std::string& what);
   std::optional<std::string> side_file_at(const toml::node* node, const std::string& name,
                                           const std::string& what);
+  // The GBK form of a side file's UTF-8 text (a leading byte order mark dropped); an error
+  // naming the cause when the file is not UTF-8 or a character has no GBK form.
+  std::string side_text(const toml::node* node, const std::string& bytes, const std::string& what);
   const toml::table* table(const toml::table& root, std::string_view name);
   // The tables of an array of tables ([[name]]).
   std::vector<const toml::table*> tables(const toml::table& root, std::string_view name);
@@ -83,6 +86,7 @@ class ProjectReader {
   // ---- the tables (project_reader_product.cpp, _records.cpp, _plugins.cpp, _pictures.cpp)
   void read_scalars(const toml::table& root);
   void read_specials(const toml::table& root);
+  void default_switches();
   void read_shortcuts(const toml::table& root);
   void read_runs(const toml::table& root);
   void read_finish_options(const toml::table& root);

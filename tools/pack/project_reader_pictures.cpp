@@ -90,7 +90,7 @@ void ProjectReader::read_pictures_and_skin(const toml::table& root) {
                          info_layout(node, "skin.uninstall_info_label"));
     }
     if (auto bytes = side_file(*t, "interface_texts", "skin.interface_texts")) {
-      interface_plain_ = gbk(t->get("interface_texts"), crlf(*bytes), "skin.interface_texts");
+      interface_plain_ = crlf(side_text(t->get("interface_texts"), *bytes, "skin.interface_texts"));
       project_.config.files[std::string(cf::k_interface_texts_file)] =
           common::des_encrypt_text(interface_plain_, JEV_GUITEXT_PASSWORD);
     }

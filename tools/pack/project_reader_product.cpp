@@ -12,6 +12,7 @@
 #include "common/keyed_record.h"
 #include "common/packed_data.h"
 #include "common/text_rules.h"
+#include "config/command_line.h"
 #include "config/config_texts.h"
 #include "host_path.h"
 #include "install/install_texts.h"
@@ -151,7 +152,7 @@ void ProjectReader::read_specials(const toml::table& root) {
   }
   if (const toml::table* t = table(root, "licence")) {
     if (auto bytes = side_file(*t, "file", "licence.file")) {
-      project_.config.licence = gbk(t->get("file"), crlf(*bytes), "licence.file");
+      project_.config.licence = crlf(side_text(t->get("file"), *bytes, "licence.file"));
     }
   }
   if (const toml::table* t = table(root, "components")) {
@@ -186,6 +187,23 @@ void ProjectReader::read_specials(const toml::table& root) {
       joined += (joined.empty() ? "" : "+") + stored;
     }
     if (!files.empty()) set(in::k_section_main, cf::k_key_volume_names, joined);
+  }
+}
+
+// The installer takes "-jp", "-hp" and "-hideend" when its switch texts are empty, but the
+// uninstaller has no defaults of its own: it gets the texts the package stores. Storing the
+// installer's defaults lets "uninst.exe -hp" uninstall unattended, and the uninstall key gets
+// its QuietUninstallString.
+void ProjectReader::default_switches() {
+  const std::pair<std::string_view, std::string_view> switches[] = {
+      {cf::k_key_direct_switch, cf::k_default_direct_switch},
+      {cf::k_key_hide_finish_switch, cf::k_default_hide_finish_switch},
+      {cf::k_key_background_switch, cf::k_default_background_switch},
+  };
+  for (const auto& [key, fallback] : switches) {
+    if (value_of(in::k_section_switches, key).empty()) {
+      set(in::k_section_switches, key, std::string(fallback));
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // [[finish.option]], [[registry]], [[variable]] and [[exception_group]].
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <string_view>
 
 #include "common/codepage.h"
 #include "common/des_text.h"
@@ -25,8 +27,50 @@ namespace cf = jev::config;
 
 namespace {
 
+// What makes `command` start outside the install directory ("a double quote", "a drive", ...),
+// or empty when it is relative. A leading [sys=...] filter is skipped: the installer removes it
+// after it has put the install directory in front. `folders` are the variables that expand to
+// an absolute folder.
+std::string absolute_start(std::string_view command, const std::set<std::string>& folders) {
+  if (command.starts_with("[sys=") && command.find(']') != std::string_view::npos) {
+    command.remove_prefix(command.find(']') + 1);
+  }
+  if (command.starts_with('"')) return "a double quote";
+  if (command.starts_with("\\\\") || command.starts_with("//")) return "a UNC path";
+  if (command.size() >= 2 && command[1] == ':') return "a drive";
+  if (command.starts_with('\\') || command.starts_with('/')) return "a root folder";
+  const std::size_t close = command.starts_with('%') ? command.find('%', 1) : std::string::npos;
+  if (close != std::string_view::npos) {
+    const std::string name(command.substr(0, close + 1));
+    if (folders.count(name)) return name + ", an absolute folder";
+  }
+  return {};
+}
+
 const char* const k_roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",
                                "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+
+// The variables whose values begin with an absolute folder: the built-in folders and the
+// project's own variables whose value is a path of that kind (GBK names, percent signs
+// included).
+std::set<std::string> folder_variables(const toml::table& root) {
+  std::set<std::string> out;
+  for (std::string_view builtin : builtin_variables()) {
+    if (is_folder_variable(builtin)) out.insert(std::string(builtin));
+  }
+  const toml::array* list = root.get("variable") ? root.get("variable")->as_array() : nullptr;
+  for (const toml::node& item : list ? *list : toml::array()) {
+    const toml::table* t = item.as_table();
+    if (!t) continue;
+    const std::string name = t->get("name") ? t->get("name")->value_or(std::string()) : "";
+    const std::string value = t->get("value") ? t->get("value")->value_or(std::string()) : "";
+    const std::string full = name.starts_with("%") ? name : "%" + name + "%";
+    if (!name.empty() && !absolute_start(common::utf8_to_gbk(value), out).empty()) {
+      out.insert(common::utf8_to_gbk(full));
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -85,6 +129,7 @@ void ProjectReader::read_shortcuts(const toml::table& root) {
 }
 
 void ProjectReader::read_runs(const toml::table& root) {
+  const std::set<std::string> folders = folder_variables(root);
   for (const char* list_name : {"run", "uninstall_run"}) {
     const bool uninstall = std::string_view(list_name) == "uninstall_run";
     auto list = tables(root, list_name);
@@ -103,10 +148,13 @@ void ProjectReader::read_runs(const toml::table& root) {
       auto command = text(*t, "command", where + "command");
       if (!command || command->empty()) problem(t, where + "command is required");
       const bool external = boolean(*t, "external", where + "external").value_or(false);
-      if (!external && command && is_absolute_windows_path(*command)) {
-        problem(t->get("command"), where +
-                                       "command is absolute: set external = true, or give it "
-                                       "relative to the install directory");
+      const std::string absolute = command ? absolute_start(*command, folders) : std::string();
+      if (!external && !absolute.empty()) {
+        problem(t->get("command"),
+                where + "command begins with " + absolute +
+                    ", but external is false: the installer puts the install directory in front "
+                    "of such a command and nothing would start; set external = true, or give it "
+                    "relative to the install directory");
       }
       set(section, std::string(cf::k_key_run_external) + n, bool_text(external));
       set(section, std::string(cf::k_key_run_command) + n, command_text(command.value_or("")));
@@ -215,7 +263,7 @@ void ProjectReader::read_registry(const toml::table& root) {
       if (!file) problem(t, where + "a reg_file needs file");
       if (value) problem(value, where + "a reg_file takes file, not value");
       if (auto bytes = side_file(*t, "file", where + "file")) {
-        data = bytes->starts_with("\xFF\xFE") ? *bytes : gbk(file, *bytes, where + "file");
+        data = bytes->starts_with("\xFF\xFE") ? *bytes : side_text(file, *bytes, where + "file");
       }
     } else {
       problem(t->get("type"), where + "type must be string, dword, binary or reg_file");
