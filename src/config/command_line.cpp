@@ -73,6 +73,12 @@ std::string install_path_after_switch(std::string_view args, std::string_view pa
   const std::size_t at = common::find_text(args, path_switch);
   if (at == common::k_not_found) return {};
   const std::string_view rest = args.substr(at + path_switch.size());
+  // The whole argument in quotes, as launchers and deployment tools pass it ("/D=C:\a b"):
+  // the path runs from the switch to the closing quote.
+  if (at > 0 && args[at - 1] == '"') {
+    const std::size_t close = rest.find('"');
+    if (close != std::string_view::npos) return std::string(rest.substr(0, close));
+  }
   if (rest.empty()) return {};
   // A quoted path: from the second character up to the last quote, when that quote comes
   // after the second character.

@@ -43,8 +43,9 @@ InstallSwitches read_install_switches(platform::FileSystem& files,
 
 // The install directory that follows `path_switch` in `args`: a quoted path directly after the
 // switch or after one blank (quotes removed), or an unquoted path directly after the switch up
-// to the next blank. Empty when the switch is empty or absent, or a blank and an unquoted path
-// follow it.
+// to the next blank. A switch right after a double quote (the whole argument quoted) is
+// followed by the path up to the closing quote. Empty when the switch is empty or absent, or a
+// blank and an unquoted path follow it.
 std::string install_path_after_switch(std::string_view args, std::string_view path_switch);
 
 // Applies the switches found in `args` to `cmdline_install_path`, `install_mode` (background

@@ -8,17 +8,27 @@
 
 #include "common/codepage.h"
 #include "host_path.h"
+#include "image_machine.h"
 #include "package_builder.h"
 #include "plugin_files.h"
 #include "project.h"
 #include "seven_zip_tool.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+// This tool's version; raised with every change to what it writes into a package.
+constexpr const char* k_version = "1.1";
 
 constexpr const char* k_usage =
     "usage:\n"
     "  pack build PROJECT.toml [--image SETUP.EXE] [--key HEX6] [--7z 7Z.EXE] [--one-block]\n"
-    "             -o PACKAGE\n"
+    "             [--quiet] -o PACKAGE\n"
     "      Builds the package a project file describes (see the README, \"Project file\").\n"
     "      Every problem of the project is reported, with its line, before anything is\n"
     "      written. The image defaults to the setup.exe built beside this tool; the key is\n"
@@ -26,7 +36,9 @@ constexpr const char* k_usage =
     "      with 7zz (Linux) or 7z.exe (Windows) from PATH, or the archiver --7z names, as\n"
     "      LZMA2 in 16 MiB blocks that the installer decodes on several threads;\n"
     "      --one-block (or payload.one_block in the project) makes one solid block instead:\n"
-    "      a slightly smaller package, unpacked on one thread.\n"
+    "      a slightly smaller package, unpacked on one thread. On a terminal the archiver\n"
+    "      shows its progress; a summary of the package follows (the image and its bitness\n"
+    "      included). --quiet: only errors and warnings.\n"
     "  pack build --image SETUP.EXE --payload DIR|ARCHIVE.7z --config DIR --key HEX6\n"
     "             -o PACKAGE [--tag TAG] [--no-key-patch] [--one-block]\n"
     "      Writes SETUP.EXE (up to any tag section it already has) with the KEY/250 resource\n"
@@ -36,7 +48,7 @@ constexpr const char* k_usage =
     "      have characters outside code page 936, or whose methods the installer does not\n"
     "      decode (BZip2, PPMd, ...), is refused.\n"
     "      --no-key-patch: leave the image as it is (test images without a KEY resource).\n"
-    "  pack payload DIR -o ARCHIVE.7z [--one-block] [--7z 7Z.EXE]\n"
+    "  pack payload DIR -o ARCHIVE.7z [--one-block] [--7z 7Z.EXE] [--quiet]\n"
     "      Writes just the payload archive that build makes of DIR, with the same checks.\n"
     "  pack store jevreg|guitext|except PLAIN OUTPUT\n"
     "      Writes a companion file in its stored form: packed JEVREG.db, or GUItext.ini /\n"
@@ -45,7 +57,8 @@ constexpr const char* k_usage =
     "               [--int N | --text TEXT | --bytes HEX | --none]...}...\n"
     "      Writes JEVDLL.db (packed unless --plain) and JEVDLL_s.ini into CONFIG_DIR: one\n"
     "      segment per --dll, its load-time export, the arguments of that call in order\n"
-    "      (--none passes 0) and the run mode it loads in (0 install, 1 uninstall, 2 both).\n";
+    "      (--none passes 0) and the run mode it loads in (0 install, 1 uninstall, 2 both).\n"
+    "  pack --version\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "pack: %s\n%s", what, k_usage);
@@ -94,71 +107,45 @@ void print_list(const char* title, const std::vector<std::string>& items) {
   for (const std::string& item : items) std::printf("    %s\n", item.c_str());
 }
 
-// pack build PROJECT.toml: checks everything first, then writes the configuration into a
-// scratch directory and builds the package from it.
-int run_project_build(int argc, char** argv) {
-  std::string project_path = argv[2], image, key_hex, output;
+// Progress goes to a person watching, not into a log.
+bool stderr_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// pack build PROJECT.toml, as the command line asks for it.
+struct ProjectBuild {
+  std::string project_path, image, key_hex, output;
   bool one_block = false;
-  for (int i = 3; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--one-block") {
-      one_block = true;
-      continue;
-    }
-    if (i + 1 >= argc) return usage_error(("missing value after " + arg).c_str());
-    const std::string value = argv[++i];
-    if (arg == "--image")
-      image = value;
-    else if (arg == "--key")
-      key_hex = value;
-    else if (arg == "--7z")
-      jev::tools::set_archiver(value);
-    else if (arg == "-o")
-      output = value;
-    else
-      return usage_error(("unknown option " + arg).c_str());
+  bool quiet = false;
+  bool default_image = false;  // no --image: the one found beside this tool
+};
+
+// The image line of the summary: which setup.exe and its bitness, and what the default 32-bit
+// image means for trying the package out under a 64-bit-only Wine.
+void print_image(const ProjectBuild& request) {
+  const int bits = jev::tools::image_file_bits(request.image);
+  std::printf("  %-12s %s (%s)\n", "image", request.image.c_str(),
+              bits == 32   ? "32-bit"
+              : bits == 64 ? "64-bit"
+                           : "not a known PE image");
+  if (request.default_image && bits == 32) {
+    std::printf("  %-12s %s\n", "note",
+                "the default image is the 32-bit installer, which a 64-bit-only Wine cannot run; "
+                "give --image with the 64-bit setup.exe (build/win64/src/app/setup.exe) to try "
+                "the package there");
   }
-  if (output.empty()) return usage_error("build needs -o PACKAGE");
-  jev::tools::Project project;
-  std::vector<jev::tools::Problem> problems;
-  bool ok = jev::tools::read_project(project_path, project, problems);
-  if (image.empty()) image = default_image();
-  std::error_code ec;
-  if (image.empty()) {
-    problems.push_back({project_path, 0, "no setup.exe found beside pack: give --image", false});
-    ok = false;
-  } else if (!fs::is_regular_file(jev::tools::host_path(image), ec)) {
-    problems.push_back({project_path, 0, "--image: not found: " + image, false});
-    ok = false;
-  }
-  jev::tools::PackOptions options;
-  if (!key_hex.empty() && !jev::tools::parse_key_hex(key_hex, options.key)) {
-    return usage_error("--key takes six hexadecimal digits (three bytes)");
-  }
-  for (const jev::tools::Problem& problem : problems) {
-    std::fprintf(stderr, "%s\n", jev::tools::format_problem(problem).c_str());
-  }
-  if (!ok) {
-    std::fprintf(stderr, "pack: nothing written\n");
-    return 1;
-  }
-  if (options.key.empty()) options.key = project.key.empty() ? random_key() : project.key;
-  const std::string scratch = jev::tools::make_scratch_dir("jevproject.");
-  if (scratch.empty()) return failure("cannot create a scratch directory");
-  std::string error;
-  options.image_path = image;
-  options.payload_path = project.payload;
-  options.payload_password = project.archive_password;
-  options.payload_layout.one_block = one_block || project.one_block;
-  options.config_dir = scratch;
-  options.output_path = output;
-  options.identity = project.identity;
-  const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
-                     jev::tools::build_package(options, error);
-  fs::remove_all(jev::tools::host_path(scratch), ec);
-  if (!built) return failure(error);
+}
+
+void print_summary(const ProjectBuild& request, const jev::tools::Project& project,
+                   const jev::tools::PackOptions& options) {
   const jev::tools::ProjectSummary& s = project.summary;
-  std::printf("%s: %s %s\n", output.c_str(), s.product.c_str(), s.version.c_str());
+  std::error_code ec;
+  std::printf("%s: %s %s\n", request.output.c_str(), s.product.c_str(), s.version.c_str());
+  print_image(request);
   std::printf("  %-12s %s\n", "installs to", s.location.empty() ? "(asks)" : s.location.c_str());
   std::printf("  %-12s %s\n", "payload", project.payload.c_str());
   std::printf("  %-12s %s\n", "compression",
@@ -175,6 +162,104 @@ int run_project_build(int argc, char** argv) {
   std::printf("  %-12s %02x%02x%02x\n", "key", static_cast<unsigned char>(options.key[0]),
               static_cast<unsigned char>(options.key[1]),
               static_cast<unsigned char>(options.key[2]));
+}
+
+// The options after PROJECT.toml; false after a usage error has been reported (`code` set).
+bool parse_project_build(int argc, char** argv, ProjectBuild& request, int& code) {
+  request.project_path = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--one-block" || arg == "--quiet") {
+      (arg == "--quiet" ? request.quiet : request.one_block) = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      code = usage_error(("missing value after " + arg).c_str());
+      return false;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--image") {
+      request.image = value;
+    } else if (arg == "--key") {
+      request.key_hex = value;
+    } else if (arg == "--7z") {
+      jev::tools::set_archiver(value);
+    } else if (arg == "-o") {
+      request.output = value;
+    } else {
+      code = usage_error(("unknown option " + arg).c_str());
+      return false;
+    }
+  }
+  if (request.output.empty()) {
+    code = usage_error("build needs -o PACKAGE");
+    return false;
+  }
+  return true;
+}
+
+// Everything that stops the build, found before any work: the project's problems, the image,
+// the output's folder.
+bool check_project_build(ProjectBuild& request, jev::tools::Project& project) {
+  std::vector<jev::tools::Problem> problems;
+  bool ok = jev::tools::read_project(request.project_path, project, problems);
+  request.default_image = request.image.empty();
+  if (request.image.empty()) request.image = default_image();
+  std::error_code ec;
+  if (request.image.empty()) {
+    problems.push_back(
+        {request.project_path, 0, "no setup.exe found beside pack: give --image", false});
+    ok = false;
+  } else if (!fs::is_regular_file(jev::tools::host_path(request.image), ec)) {
+    problems.push_back({request.project_path, 0, "--image: not found: " + request.image, false});
+    ok = false;
+  }
+  std::string error;
+  if (!jev::tools::check_output_path(request.output, error)) {
+    problems.push_back({request.project_path, 0, "-o: " + error, false});
+    ok = false;
+  }
+  for (const jev::tools::Problem& problem : problems) {
+    std::fprintf(stderr, "%s\n", jev::tools::format_problem(problem).c_str());
+  }
+  if (!ok) std::fprintf(stderr, "pack: nothing written\n");
+  return ok;
+}
+
+// pack build PROJECT.toml: checks everything first, then writes the configuration into a
+// scratch directory and builds the package from it.
+int run_project_build(int argc, char** argv) {
+  ProjectBuild request;
+  int code = 0;
+  if (!parse_project_build(argc, argv, request, code)) return code;
+  jev::tools::PackOptions options;
+  if (!request.key_hex.empty() && !jev::tools::parse_key_hex(request.key_hex, options.key)) {
+    return usage_error("--key takes six hexadecimal digits (three bytes)");
+  }
+  jev::tools::Project project;
+  if (!check_project_build(request, project)) return 1;
+  if (options.key.empty()) options.key = project.key.empty() ? random_key() : project.key;
+  const std::string scratch = jev::tools::make_scratch_dir("jevproject.");
+  if (scratch.empty()) return failure("cannot create a scratch directory");
+  std::error_code ec;
+  const bool compresses = fs::is_directory(jev::tools::host_path(project.payload), ec);
+  options.image_path = request.image;
+  options.payload_path = project.payload;
+  options.payload_password = project.archive_password;
+  options.payload_layout.one_block = request.one_block || project.one_block;
+  options.payload_layout.show_progress = !request.quiet && compresses && stderr_is_terminal();
+  options.config_dir = scratch;
+  options.output_path = request.output;
+  options.identity = project.identity;
+  if (options.payload_layout.show_progress) {
+    std::fprintf(stderr, "pack: compressing %s\n", project.payload.c_str());
+  }
+  std::string error;
+  const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
+                     jev::tools::build_package(options, error);
+  fs::remove_all(jev::tools::host_path(scratch), ec);
+  if (!built) return failure(error);
+  if (!request.quiet) print_summary(request, project, options);
   return 0;
 }
 
@@ -224,10 +309,11 @@ int run_build(int argc, char** argv) {
 int run_payload(int argc, char** argv) {
   std::string directory, output;
   jev::tools::PayloadLayout layout;
+  bool quiet = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--one-block") {
-      layout.one_block = true;
+    if (arg == "--one-block" || arg == "--quiet") {
+      (arg == "--quiet" ? quiet : layout.one_block) = true;
       continue;
     }
     if (arg[0] != '-' && directory.empty()) {
@@ -245,10 +331,11 @@ int run_payload(int argc, char** argv) {
   }
   if (directory.empty() || output.empty()) return usage_error("payload needs DIR and -o ARCHIVE");
   std::string error;
+  layout.show_progress = !quiet && stderr_is_terminal();
   if (!jev::tools::write_payload_archive(directory, output, "", layout, error)) {
     return failure(error);
   }
-  std::printf("%s: %s\n", output.c_str(), jev::tools::describe_layout(layout).c_str());
+  if (!quiet) std::printf("%s: %s\n", output.c_str(), jev::tools::describe_layout(layout).c_str());
   return 0;
 }
 
@@ -299,6 +386,10 @@ int run_pack(int argc, char** argv) {
     if (argc != 5) return usage_error("store takes KIND PLAIN OUTPUT");
     std::string error;
     return jev::tools::store_companion_file(argv[2], argv[3], argv[4], error) ? 0 : failure(error);
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("pack %s (packages tagged jev-1)\n", k_version);
+    return 0;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(k_usage, stdout);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/codepage.h"
 #include "common/des_text.h"
 #include "common/digest.h"
 #include "common/packed_data.h"
@@ -66,8 +67,11 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
   std::error_code ec;
   if (fs::is_directory(host_path(options.payload_path), ec)) {
     archive = scratch + "/payload.7z";
-    return compress_directory(options.payload_path, archive, options.payload_password,
-                              options.payload_layout, error);
+    // The archiver reads its arguments as UTF-8 and derives the key from their UTF-16 form, as
+    // the installer does from the GBK text.
+    return compress_directory(options.payload_path, archive,
+                              common::gbk_to_utf8(options.payload_password), options.payload_layout,
+                              error);
   }
   std::ifstream in(host_path(options.payload_path), std::ios::binary);
   unsigned char head[8] = {};
@@ -83,7 +87,9 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
 bool check_payload_archive(const PackOptions& options, const std::string& archive,
                            std::string& error) {
   std::string warning;
-  if (!check_payload(archive, options.payload_path, error, warning)) return false;
+  if (!check_payload(archive, options.payload_path, options.payload_password, error, warning)) {
+    return false;
+  }
   if (!warning.empty()) std::fprintf(stderr, "pack: warning: %s\n", warning.c_str());
   return true;
 }
@@ -191,12 +197,31 @@ bool parse_key_hex(const std::string& hex, std::string& key) {
   return true;
 }
 
+bool check_output_path(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const fs::path output = fs::absolute(host_path(path), ec);
+  if (ec || path.empty()) {
+    error = "cannot write " + path;
+    return false;
+  }
+  if (fs::is_directory(output, ec)) {
+    error = path + " is a folder: give the file to write";
+    return false;
+  }
+  if (!fs::is_directory(output.parent_path(), ec)) {
+    error = "the folder " + utf8_path(output.parent_path()) + " does not exist (for " + path + ")";
+    return false;
+  }
+  return true;
+}
+
 bool write_payload_archive(const std::string& directory, const std::string& archive,
                            const std::string& password, const PayloadLayout& layout,
                            std::string& error) {
+  if (!check_output_path(archive, error)) return false;
   std::string warning;
-  if (compress_directory(directory, archive, password, layout, error) &&
-      check_payload(archive, directory, error, warning)) {
+  if (compress_directory(directory, archive, common::gbk_to_utf8(password), layout, error) &&
+      check_payload(archive, directory, password, error, warning)) {
     if (!warning.empty()) std::fprintf(stderr, "pack: warning: %s\n", warning.c_str());
     return true;
   }
@@ -210,6 +235,7 @@ bool build_package(const PackOptions& options, std::string& error) {
     error = "the key must be three bytes";
     return false;
   }
+  if (!check_output_path(options.output_path, error)) return false;
   std::string image;
   if (!read_file(options.image_path, image, error)) return false;
   image = image_before_tag(image);

@@ -17,8 +17,8 @@ struct PackOptions {
   // code page 936 form and its methods must be ones the installer decodes.
   std::string payload_path;
   std::string config_dir;  // the configuration files
-  // Password of a payload directory's archive (empty: none); the install gives it to the
-  // extraction.
+  // Password of the payload archive, GBK (empty: none); the install gives it to the extraction,
+  // and the payload check opens the archive with it.
   std::string payload_password;
   PayloadLayout payload_layout;  // how a payload directory is compressed
   std::string key;               // the three key bytes
@@ -28,11 +28,16 @@ struct PackOptions {
   ImageIdentity identity;  // icon and version resource of a project build
 };
 
+// Whether a file can be written at `path`: its folder exists and `path` is not a folder.
+// Checked before any work is done, so that a mistyped -o does not cost a compression.
+bool check_output_path(const std::string& path, std::string& error);
+
 // Writes the package; false with `error` set on failure (no output file is left then).
 bool build_package(const PackOptions& options, std::string& error);
 
-// Compresses the payload directory `directory` into `archive` as a package build does, and
-// checks it the same way; false with `error` set (and no archive left) on failure.
+// Compresses the payload directory `directory` into `archive` as a package build does (with
+// `password`, GBK, when not empty), and checks it the same way; false with `error` set (and no
+// archive left) on failure.
 bool write_payload_archive(const std::string& directory, const std::string& archive,
                            const std::string& password, const PayloadLayout& layout,
                            std::string& error);

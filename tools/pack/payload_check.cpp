@@ -3,10 +3,12 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_source.h"
 #include "archive/extraction_plan.h"
+#include "archive/extractor.h"
 #include "common/codepage.h"
 #include "host_path.h"
 
@@ -71,15 +73,25 @@ bool has_gbk_form(const std::u16string& name) {
 
 }  // namespace
 
-bool check_payload(const std::string& archive, const std::string& shown_as, std::string& error,
-                   std::string& warning) {
+bool check_payload(const std::string& archive, const std::string& shown_as,
+                   const std::string& password, std::string& error, std::string& warning) {
   auto source = std::make_unique<FileSource>(archive);
   if (!source->ok()) {
     error = "cannot open " + archive;
     return false;
   }
-  const archive::OpenResult opened = archive::open_archive(std::move(source), {});
+  std::optional<std::string> given;
+  if (!password.empty()) given = password;
+  const archive::OpenResult opened =
+      archive::open_archive(std::move(source), archive::password_context(given));
   if (!opened.archive) {
+    if (opened.error == archive::ErrorKind::wrong_password && given) {
+      error = shown_as +
+              ": the payload archive does not open with the payload password (the installer "
+              "would fail to extract it): " +
+              opened.message;
+      return false;
+    }
     if (opened.error == archive::ErrorKind::wrong_password) {
       warning = shown_as +
                 ": the headers are encrypted, so entry names and methods were not "

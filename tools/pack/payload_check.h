@@ -10,11 +10,13 @@
 namespace jev::tools {
 
 // Checks the 7z archive at `archive` (a host path). `shown_as` is how messages name where the
-// entries come from (the payload directory or the archive). False with `error` naming the
+// entries come from (the payload directory or the archive). `password` (GBK, empty for none) is
+// the one the installer hands to the extraction: encrypted headers are opened with it, and an
+// archive that does not open with a given password is refused. False with `error` naming the
 // entry and the method, the characters or the installer's reason when the payload cannot be
-// installed. An archive whose headers are encrypted cannot be looked into: true, with `warning`
+// installed. Encrypted headers without a password cannot be looked into: true, with `warning`
 // set.
-bool check_payload(const std::string& archive, const std::string& shown_as, std::string& error,
-                   std::string& warning);
+bool check_payload(const std::string& archive, const std::string& shown_as,
+                   const std::string& password, std::string& error, std::string& warning);
 
 }  // namespace jev::tools

@@ -1,6 +1,9 @@
 // The single-value fields of the project file and where each lives in data.ini.
 #include "project_fields.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "uninstall/uninstall_settings.h"
 
 #include "config/config_texts.h"
@@ -112,6 +115,18 @@ const std::vector<std::string_view>& builtin_variables() {
                                                       cf::k_var_last_in_path,
                                                       cf::k_var_et};
   return names;
+}
+
+bool is_folder_variable(std::string_view name) {
+  namespace cf = jev::config;
+  static const std::string_view folders[] = {
+      cf::k_var_program_files, cf::k_var_program_files_x86, cf::k_var_temp_dir,
+      cf::k_var_windows_dir,   cf::k_var_system32,          cf::k_var_syswow64,
+      cf::k_var_fonts,         cf::k_var_menu_dir,          cf::k_var_install_path,
+      cf::k_var_desktop,       cf::k_var_my_document,       cf::k_var_run_path,
+      cf::k_var_quick_launch,  cf::k_var_user_profile,      cf::k_var_app_data,
+      cf::k_var_last_in_path};
+  return std::find(std::begin(folders), std::end(folders), name) != std::end(folders);
 }
 
 }  // namespace jev::tools

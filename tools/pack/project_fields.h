@@ -60,5 +60,7 @@ const std::vector<NamedFile>& skin_elements();
 // The built-in variables (percent signs included), whose values the program finds itself.
 const std::vector<std::string_view>& builtin_variables();
 bool is_builtin_variable(std::string_view name);
+// The built-in variables whose values are absolute folders (%InstallPath%, %ProgramFiles%, ...).
+bool is_folder_variable(std::string_view name);
 
 }  // namespace jev::tools

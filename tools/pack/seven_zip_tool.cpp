@@ -112,6 +112,7 @@ std::vector<std::string> compress_arguments(const std::string& directory,
   // "/absolute/DIR/*" makes the archiver store the names relative to DIR (a relative "DIR/*"
   // would keep the "DIR/" prefix).
   std::vector<std::string> argv = {archiver(), "a", "-t7z", "-y", "-bd", "-bso0", "-bsp0"};
+  if (layout.show_progress) argv = {archiver(), "a", "-t7z", "-y", "-bso0", "-bsp2"};
   if (layout.one_block) {
     // Two threads serve the match finder of one LZMA2 stream; more would make the archiver
     // cut the stream into blocks of its own.

@@ -29,6 +29,9 @@ struct PayloadLayout {
   static constexpr std::uint64_t k_default_block_bytes = std::uint64_t{16} << 20;
   bool one_block = false;
   std::uint64_t block_bytes = k_default_block_bytes;
+  // The archiver draws its progress line on standard error (for a terminal; changes nothing in
+  // the archive).
+  bool show_progress = false;
 };
 
 // What `layout` gives, for the build summary: "LZMA2, 16 MiB blocks, decodes in parallel" or

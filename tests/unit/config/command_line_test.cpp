@@ -65,6 +65,14 @@ TEST(InstallPathAfterSwitch, EveryFormOfThePathSwitch) {
       {"/D=\"C:\\a\" -x \"b\"", "/D=", "C:\\a -x b"},
       // Only the first occurrence of the switch counts.
       {"-pA -pB", "-p", "A"},
+      // The whole argument quoted, as launchers pass it: the path up to the closing quote.
+      {"\"/D=C:\\Apps\\\xBE\xB2\xC4\xAC \xB0\xB2\xD7\xB0\"",
+       "/D=", "C:\\Apps\\\xBE\xB2\xC4\xAC \xB0\xB2\xD7\xB0"},  // 静默 安装
+      {"-hp \"/D=C:\\My App\" -hideend \"x\"", "/D=", "C:\\My App"},
+      {"\"-pD:\\App\"", "-p", "D:\\App"},
+      {"\"/D=\"", "/D=", ""},
+      // An opening quote without a closing one: the forms above.
+      {"\"/D=C:\\App -jp", "/D=", "C:\\App"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(install_path_after_switch(c.args, c.path_switch), c.path) << c.args;

@@ -160,11 +160,14 @@ TEST(PayloadLayout, ArchiverArguments) {
       {{.one_block = true}, "", {"-mmt=2"}, "LZMA2, one solid block"},
       {{.one_block = true}, "pw d", {"-mmt=2", "-ppw d", "-mhe=on"}, "LZMA2, one solid block"},
       {{}, "x", {"-m0=LZMA2:c=16m", "-px", "-mhe=on"}, "LZMA2, 16 MiB blocks"},
+      // The progress line on standard error instead of no progress at all.
+      {{.show_progress = true}, "", {"-m0=LZMA2:c=16m"}, "LZMA2, 16 MiB blocks"},
   };
   const std::string directory = fs::absolute("some dir").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.described);
     std::vector<std::string> expected = {archiver(), "a", "-t7z", "-y", "-bd", "-bso0", "-bsp0"};
+    if (c.layout.show_progress) expected = {archiver(), "a", "-t7z", "-y", "-bso0", "-bsp2"};
     expected.insert(expected.end(), c.switches.begin(), c.switches.end());
     expected.push_back("out.7z");
     expected.push_back(directory + "/*");

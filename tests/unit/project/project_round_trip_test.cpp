@@ -15,6 +15,7 @@
 #include "common/des_text.h"
 #include "common/keyed_record.h"
 #include "common/packed_data.h"
+#include "config/command_line.h"
 #include "config/ini_file.h"
 #include "package_builder.h"
 #include "plugin_files.h"
@@ -189,6 +190,17 @@ class ProjectRoundTrip : public ::testing::Test {
     compare_configs(dir / "first-config", dir / "second-config");
   }
 
+  // A value as the installer reads it: an empty switch text is its default, which a project
+  // build stores (the uninstaller has no defaults of its own).
+  static std::string as_read(const std::string& section, const std::string& key,
+                             const std::string& value) {
+    if (section != g("安装包命令行") || !value.empty()) return value;
+    if (key == "jp") return std::string(config::k_default_direct_switch);
+    if (key == "hp") return std::string(config::k_default_background_switch);
+    if (key == "hideend") return std::string(config::k_default_hide_finish_switch);
+    return value;
+  }
+
   // Every data.ini value reads the same, and every companion file decodes to the same content.
   void compare_configs(const fs::path& a, const fs::path& b) {
     ConfigContent ca, cb;
@@ -202,7 +214,8 @@ class ProjectRoundTrip : public ::testing::Test {
     for (const IniEntry& e : ca.ini) keys.insert({e.section, e.key});
     for (const IniEntry& e : cb.ini) keys.insert({e.section, e.key});
     for (const auto& [section, key] : keys) {
-      EXPECT_EQ(ia.value(section, key), ib.value(section, key))
+      EXPECT_EQ(as_read(section, key, ia.value(section, key)),
+                as_read(section, key, ib.value(section, key)))
           << common::gbk_to_utf8(section) << " / " << common::gbk_to_utf8(key);
     }
     std::set<std::string> names;

@@ -80,6 +80,14 @@ TEST(ProjectReader, FieldsBecomeTheirStoredForms) {
       {"[install]\nno_chinese_path = true", "ml", "ch", "真"},
       {"[install]\npath_hint = \"always\"", "ml", "fb", "e"},
       {"[switches]\nbackground = \"/silent\"", "安装包命令行", "hp", "/silent"},
+      // Switches the project leaves out get the installer's defaults, which the uninstaller
+      // has not got of its own.
+      {"", "安装包命令行", "jp", "-jp"},
+      {"", "安装包命令行", "hp", "-hp"},
+      {"", "安装包命令行", "hideend", "-hideend"},
+      {"[switches]\nbackground = \"/S\"", "安装包命令行", "jp", "-jp"},
+      {"[switches]\ndirect = \"\"", "安装包命令行", "jp", "-jp"},
+      {"[switches]\npath = \"/D=\"", "安装包命令行", "p", "/D="},
       {"[licence]\nagreed = true", "木鱼软件安装配置", "同意条款k", "真"},
       {"[components]\ndesktop = true\nquick_launch = true", "木鱼软件安装配置", "基本组件勾选",
        "真，假，真"},
@@ -103,6 +111,14 @@ TEST(ProjectReader, FieldsBecomeTheirStoredForms) {
        "新建快捷方式参数", "欲运行的次数", "1"},
       {"[[run]]\ncommand = '\"C:\\tool.exe\" /s'\nexternal = true\nwhen = \"after_install\"",
        "解压后运行的参数", "参数运行文件名1", "**C:\\tool.exe** /s"},
+      {"[[run]]\ncommand = '\"%InstallPath%\\tools\\reg.exe\" add x'\nexternal = true",
+       "解压后运行的参数", "参数运行文件名1", "**%InstallPath%\\tools\\reg.exe** add x"},
+      {"[[uninstall_run]]\ncommand = '%ProgramFiles%\\x.exe'\nexternal = true", "卸载时运行命令",
+       "是否外部运行1", "真"},
+      // Relative commands, a variable that is no folder among them.
+      {"[[run]]\ncommand = '%ProductName%.exe /s'", "解压后运行的参数", "是否外部运行1", "假"},
+      {"[[run]]\ncommand = 'tools\\x.exe \"a b\"'", "解压后运行的参数", "参数运行文件名1",
+       "tools\\x.exe **a b**"},
       {"[[run]]\ncommand = \"setup.bat\"\nwhen = \"after_install\"", "解压后运行的参数",
        "作用方案1", "解压后运行"},
       {"[[run]]\ncommand = \"setup.bat\"\nwait = true", "解压后运行的参数", "是否等待返回1", "真"},
@@ -252,6 +268,19 @@ TEST(ProjectReader, InvalidInputsAreReportedWithTheirLine) {
        "value must be between 0 and 4294967295"},
       {"[[registry]]\nkey = 'HKEY_USERS\\x'\ntype = \"qword\"", 7, "type must be string, dword"},
       {"[[run]]\ncommand = 'C:\\x.exe'", 6, "set external = true"},
+      // Commands the installer would put the install directory in front of, to no effect.
+      {"[[run]]\ncommand = '\"%InstallPath%\\tools\\reg.exe\" add x'", 6,
+       "run 1: command begins with a double quote, but external is false"},
+      {"[[uninstall_run]]\ncommand = '%ProgramFiles%\\x.exe'", 6,
+       "uninstall_run 1: command begins with %ProgramFiles%, an absolute folder"},
+      {"[[run]]\ncommand = '%InstallPath%\\x.exe'\nexternal = false", 6,
+       "begins with %InstallPath%, an absolute folder"},
+      {"[[run]]\ncommand = '\\\\server\\share\\x.exe'", 6, "begins with a UNC path"},
+      {"[[run]]\ncommand = '[sys=64]D:\\x.exe'", 6, "begins with a drive"},
+      {"[[run]]\ncommand = '\\x.exe'", 6, "begins with a root folder"},
+      {"[[variable]]\nname = \"Tools\"\nvalue = '%WindowsDir%\\tools'\n[[run]]\n"
+       "command = '%Tools%\\x.exe'",
+       9, "begins with %Tools%, an absolute folder"},
       {"[[plugin]]\ndll = \"data.bin\"\nexport = \"f\"\narguments = [{int=1},{int=1},{int=1},"
        "{int=1},{int=1},{int=1},{int=1},{int=1},{int=1},{int=1},{int=1},{int=1},{int=1},"
        "{int=1},{int=1},{int=1}]",
@@ -270,6 +299,65 @@ TEST(ProjectReader, InvalidInputsAreReportedWithTheirLine) {
     EXPECT_EQ(p.line, c.line) << p.message;
     EXPECT_NE(p.message.find(c.message), std::string::npos) << p.message;
   }
+}
+
+// Side text files as editors save them: the UTF-8 byte order mark Notepad writes is dropped;
+// a file in another encoding is named as such, and a character without a GBK form is shown
+// with its line, never the bytes as garbled text.
+TEST(ProjectReader, TextFilesAreTakenAsUtf8WithoutTheirMark) {
+  struct Case {
+    std::string bytes;
+    const char* stored;   // UTF-8 of the GBK licence; nullptr: refused
+    const char* message;  // part of the message when refused
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF第一行\n第二行\n", "第一行\r\n第二行\r\n", nullptr},
+      {"\xEF\xBB\xBF", "", nullptr},
+      {"plain\r\n", "plain\r\n", nullptr},
+      {g("第一行\n第二行\n"), nullptr, "licence.file: the file is not UTF-8 text (line 1"},
+      {"ok\n\xB5\xDA\n", nullptr, "not UTF-8 text (line 2 holds bytes"},
+      {"\xFF\xFE"
+       "a",
+       nullptr, "licence.file: the file is UTF-16 text: save it as UTF-8"},
+      {"ok\nsmile \xF0\x9F\x98\x80\n", nullptr,
+       "licence.file: line 2 has a character outside code page 936: \xF0\x9F\x98\x80"},
+      {"\xED\xA0\x80", nullptr, "not UTF-8 text"},  // a surrogate written as UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ProjectDir dir;
+    std::ofstream(dir.path / "licence.txt", std::ios::binary | std::ios::trunc) << c.bytes;
+    Project project;
+    std::vector<Problem> problems;
+    const bool read = dir.read("[licence]\nfile = \"licence.txt\"\n", project, problems);
+    if (c.stored) {
+      EXPECT_TRUE(read) << format_problem(problems.at(0));
+      EXPECT_EQ(project.config.licence, g(c.stored));
+      continue;
+    }
+    EXPECT_FALSE(read);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 6);
+    EXPECT_NE(problems[0].message.find(c.message), std::string::npos) << problems[0].message;
+    // The message is UTF-8 with none of the file's own bytes in it.
+    EXPECT_EQ(problems[0].message.find(c.bytes), std::string::npos);
+  }
+  // The interface texts and .reg files are read the same way.
+  ProjectDir dir;
+  std::ofstream(dir.path / "texts.ini", std::ios::binary) << "\xEF\xBB\xBF[a]\nb=文\n";
+  std::ofstream(dir.path / "a.reg", std::ios::binary) << "\xEF\xBB\xBFREGEDIT4\n";
+  Project project;
+  std::vector<Problem> problems;
+  ASSERT_TRUE(
+      dir.read("[skin]\ninterface_texts = \"texts.ini\"\n[[registry]]\n"
+               "key = 'HKEY_CURRENT_USER\\x'\ntype = \"reg_file\"\nfile = \"a.reg\"\n",
+               project, problems))
+      << format_problem(problems.at(0));
+  EXPECT_EQ(common::des_decrypt_text(project.config.files.at("GUItext.ini"), JEV_GUITEXT_PASSWORD),
+            g("[a]\r\nb=文\r\n"));
+  EXPECT_EQ(
+      common::get_record(common::unpack_data(project.config.files.at("JEVREG.db")), "REGdata1"),
+      "REGEDIT4\n");
 }
 
 TEST(ProjectReader, EveryProblemIsReportedAtOnce) {
