@@ -11,13 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace jev::archive::bzip2 {
-
-void fail(const char* what) {
-  throw_damaged("BZip2", what);
-}
 
 void huffman_code::build(const std::uint8_t* lengths, unsigned alphabet) {
   unsigned count[k_max_code_length + 1] = {};
@@ -70,9 +65,7 @@ void block_decoder::reserve(std::size_t max_block) {
 void block_decoder::decode(bit_reader& in) {
   expected_crc = in.bits(32);
   if (in.bit()) {
-    throw DecodeError(ErrorKind::unsupported,
-                      "BZip2: randomised blocks (an encoder option dropped in 1999) are not "
-                      "decoded");
+    refuse("randomised blocks (an encoder option dropped in 1999) are not decoded");
   }
   const std::uint32_t orig_ptr = in.bits(24);
   read_symbol_map(in);

@@ -8,50 +8,32 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive/input_buffer.h"
+namespace jev::archive {
+class input_buffer;
+}
 
 namespace jev::archive::bzip2 {
 
+// DecodeError(damaged) and DecodeError(unsupported), "BZip2: " and `what`.
 [[noreturn]] void fail(const char* what);
+[[noreturn]] void refuse(const char* what);
 
 // Bits of the packed stream, first bit first. Past the end of the input the reader supplies
 // zero bits so that a table look-up may see beyond the last code, but consuming any of them
 // throws: a truncated stream never reads outside its buffers.
 class bit_reader {
  public:
-  explicit bit_reader(std::unique_ptr<InStream> source) : input_(std::move(source), 1 << 16, 0) {}
+  explicit bit_reader(input_buffer& input) : input_(input) {}
 
   // Makes at least 57 bits visible (zeros past the end of the input).
-  void refill() {
-    if (count_ > 56) return;
-    if (input_.available() < 8) input_.fill(8);
-    if (input_.available() >= 8) {
-      const std::uint8_t* p = input_.data();
-      std::uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word = (word << 8) | p[i];
-      const unsigned bytes = (64 - count_) >> 3;
-      buffer_ |= (word >> (64 - 8 * bytes)) << (64 - 8 * bytes - count_);
-      count_ += 8 * bytes;
-      input_.skip(bytes);
-      return;
-    }
-    while (count_ <= 56) {
-      if (input_.available() > 0) {
-        buffer_ |= std::uint64_t{*input_.data()} << (56 - count_);
-        input_.skip(1);
-      } else {
-        padding_ += 8;
-      }
-      count_ += 8;
-    }
-  }
+  void refill();
   // The next `n` bits (1..32) without consuming them; needs refill first when fewer are left.
   std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(buffer_ >> (64 - n)); }
   unsigned visible() const { return count_; }
   void consume(unsigned n) {
     buffer_ <<= n;
     count_ -= n;
-    if (count_ < padding_) throw_truncated("BZip2");
+    if (count_ < padding_) fail("unexpected end of data");
   }
   std::uint32_t bits(unsigned n) {
     if (count_ < n) refill();
@@ -69,7 +51,7 @@ class bit_reader {
   }
 
  private:
-  input_buffer input_;
+  input_buffer& input_;
   std::uint64_t buffer_ = 0;  // the visible bits, left-aligned
   unsigned count_ = 0;        // visible bits, padding included
   unsigned padding_ = 0;      // zero bits supplied past the end of the input

@@ -5,11 +5,12 @@
 // block), and padding to a byte. A block's bytes, walked out of its inverse transform, are run
 // coded: after four equal bytes the next one is a count of further copies.
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <string>
 
 #include "archive/bzip2_block.h"
 #include "archive/decoders.h"
+#include "archive/input_buffer.h"
 
 namespace jev::archive {
 namespace {
@@ -17,24 +18,21 @@ namespace {
 constexpr std::uint64_t k_block_magic = 0x314159265359;
 constexpr std::uint64_t k_end_magic = 0x177245385090;
 
-// bzip2's CRC-32 runs most significant bit first (polynomial 0x04C11DB7), unlike zlib's.
-const std::array<std::uint32_t, 256>& crc_table() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i << 24;
-      for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
+[[noreturn]] void fail_as(ErrorKind kind, const char* what) {
+  throw DecodeError(kind, std::string("BZip2: ") + what);
 }
 
 class bzip2_stream final : public InStream {
  public:
   bzip2_stream(std::unique_ptr<InStream> input, std::uint64_t unpack_size)
-      : in_(std::move(input)), remaining_(unpack_size) {}
+      : input_(std::move(input), 1 << 16, 0), in_(input_), remaining_(unpack_size) {
+    // bzip2's CRC-32 runs most significant bit first (polynomial 0x04C11DB7), unlike zlib's.
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i << 24;
+      for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+      crc_table_[i] = c;
+    }
+  }
 
   std::size_t read(std::uint8_t* out, std::size_t count) override {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, remaining_));
@@ -85,9 +83,7 @@ class bzip2_stream final : public InStream {
   }
 
   void end_stream() {
-    if (in_.bits(32) != stream_crc_) {
-      throw DecodeError(ErrorKind::crc_mismatch, "BZip2: stream CRC mismatch");
-    }
+    if (in_.bits(32) != stream_crc_) fail_as(ErrorKind::crc_mismatch, "stream CRC mismatch");
     in_.align();
     in_stream_ = false;
   }
@@ -135,18 +131,15 @@ class bzip2_stream final : public InStream {
   }
 
   void update_crc(const std::uint8_t* data, std::size_t size) {
-    const auto& table = crc_table();
     std::uint32_t crc = crc_;
-    for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ table[(crc >> 24) ^ data[i]];
+    for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ crc_table_[(crc >> 24) ^ data[i]];
     crc_ = crc;
   }
 
   void end_block() {
     if (!in_block_) return;
     const std::uint32_t crc = ~crc_;
-    if (crc != block_.expected_crc) {
-      throw DecodeError(ErrorKind::crc_mismatch, "BZip2: block CRC mismatch");
-    }
+    if (crc != block_.expected_crc) fail_as(ErrorKind::crc_mismatch, "block CRC mismatch");
     stream_crc_ = ((stream_crc_ << 1) | (stream_crc_ >> 31)) ^ crc;
     in_block_ = false;
   }
@@ -160,8 +153,10 @@ class bzip2_stream final : public InStream {
     end_stream();
   }
 
+  input_buffer input_;
   bzip2::bit_reader in_;
   bzip2::block_decoder block_;
+  std::uint32_t crc_table_[256];
   std::uint64_t remaining_;
   bool in_stream_ = false;
   bool in_block_ = false;
@@ -176,6 +171,42 @@ class bzip2_stream final : public InStream {
 };
 
 }  // namespace
+
+namespace bzip2 {
+
+void fail(const char* what) {
+  fail_as(ErrorKind::damaged, what);
+}
+
+void refuse(const char* what) {
+  fail_as(ErrorKind::unsupported, what);
+}
+
+void bit_reader::refill() {
+  if (count_ > 56) return;
+  if (input_.available() < 8) input_.fill(8);
+  if (input_.available() >= 8) {
+    const std::uint8_t* p = input_.data();
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = (word << 8) | p[i];
+    const unsigned bytes = (64 - count_) >> 3;
+    buffer_ |= (word >> (64 - 8 * bytes)) << (64 - 8 * bytes - count_);
+    count_ += 8 * bytes;
+    input_.skip(bytes);
+    return;
+  }
+  while (count_ <= 56) {
+    if (input_.available() > 0) {
+      buffer_ |= std::uint64_t{*input_.data()} << (56 - count_);
+      input_.skip(1);
+    } else {
+      padding_ += 8;
+    }
+    count_ += 8;
+  }
+}
+
+}  // namespace bzip2
 
 std::unique_ptr<InStream> make_bzip2_decoder(std::unique_ptr<InStream> input,
                                              std::uint64_t unpack_size) {

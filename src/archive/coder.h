@@ -73,7 +73,6 @@ inline const std::vector<std::uint8_t> arm{0x03, 0x03, 0x05, 0x01};
 inline const std::vector<std::uint8_t> armt{0x03, 0x03, 0x07, 0x01};
 inline const std::vector<std::uint8_t> deflate{0x04, 0x01, 0x08};
 inline const std::vector<std::uint8_t> aes256{0x06, 0xF1, 0x07, 0x01};
-inline const std::vector<std::uint8_t> bzip2{0x04, 0x02, 0x02};
 }  // namespace method
 
 // A readable name for a method id ("LZMA2", "PPMD", "BZip2", ... or the hex id).

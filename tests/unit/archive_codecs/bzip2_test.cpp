@@ -12,6 +12,8 @@
 namespace jev::archive::test {
 namespace {
 
+const std::vector<std::uint8_t> k_bzip2{0x04, 0x02, 0x02};
+
 bytes bz2_compress(const bytes& plain, int level) {
   unsigned size = static_cast<unsigned>(plain.size() + plain.size() / 100 + 600);
   bytes out(size);
@@ -25,7 +27,7 @@ bytes bz2_compress(const bytes& plain, int level) {
 }
 
 bytes bz2_decode(const bytes& packed, std::uint64_t size, std::size_t chunk = 1 << 16) {
-  return decode(method::bzip2, {}, packed, size, chunk);
+  return decode(k_bzip2, {}, packed, size, chunk);
 }
 
 ErrorKind failure_of(const std::function<void()>& run) {
@@ -258,9 +260,9 @@ TEST(BZip2, CraftedBlockFaults) {
 }
 
 TEST(BZip2, MemoryCoversTheLargestBlock) {
-  EXPECT_TRUE(is_supported_method(method::bzip2));
-  EXPECT_GE(decoder_memory({method::bzip2, {}}), 900000u * 4);
-  EXPECT_LT(decoder_memory({method::bzip2, {}}), 8u << 20);
+  EXPECT_TRUE(is_supported_method(k_bzip2));
+  EXPECT_GE(decoder_memory({k_bzip2, {}}), 900000u * 4);
+  EXPECT_LT(decoder_memory({k_bzip2, {}}), 8u << 20);
 }
 
 }  // namespace
