@@ -1,4 +1,4 @@
-// The BZip2 coder: one or more bzip2 streams back to back (7-Zip's multithreaded encoder writes
+// The BZip2 coder: one or more bzip2 streams back to back (multithreaded encoders may write
 // several into one folder). A stream is "BZh" and the level '1'..'9' (blocks of at most
 // level x 100000 bytes), then blocks, each after the 48-bit magic 0x314159265359, and the end:
 // the magic 0x177245385090, the stream CRC (each block CRC folded in as crc = rotl(crc, 1) ^
