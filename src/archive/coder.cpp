@@ -22,6 +22,8 @@ struct method_entry {
 const std::vector<std::uint8_t> k_x86_short{0x04};
 const std::vector<std::uint8_t> k_arm_short{0x07};
 const std::vector<std::uint8_t> k_armt_short{0x08};
+// Kept out of coder.h: every constant there is built in each file that includes it.
+const std::vector<std::uint8_t> k_bzip2{0x04, 0x02, 0x02};
 
 const std::vector<method_entry>& method_table() {
   static const std::vector<method_entry> table = {
@@ -40,7 +42,7 @@ const std::vector<method_entry>& method_table() {
       {method::deflate, "Deflate", true},
       {method::aes256, "7zAES", true},
       {{0x03, 0x04, 0x01}, "PPMD", false},
-      {{0x04, 0x02, 0x02}, "BZip2", false},
+      {k_bzip2, "BZip2", true},
       {{0x04, 0x01, 0x09}, "Deflate64", false},
       {{0x03, 0x03, 0x02, 0x05}, "PPC", false},
       {{0x05}, "PPC", false},
@@ -89,6 +91,7 @@ std::unique_ptr<InStream> make_single_input(const CoderSpec& spec, std::unique_p
   if (id == method::delta) return make_delta_decoder(std::move(in), props, unpack_size);
   if (id == method::deflate) return make_deflate_decoder(std::move(in), unpack_size);
   if (id == method::aes256) return make_aes_decoder(std::move(in), props, unpack_size, context);
+  if (id == k_bzip2) return make_bzip2_decoder(std::move(in), unpack_size);
   return make_branch_filter(spec, std::move(in), unpack_size);
 }
 
@@ -166,6 +169,7 @@ std::uint64_t decoder_memory(const CoderSpec& spec) {
   } catch (const DecodeError&) {
     return k_buffers;
   }
+  if (spec.method_id == k_bzip2) return bzip2_decoder_memory() + k_buffers;
   return spec.method_id == method::bcj2 ? 4 * k_buffers : k_buffers;
 }
 

@@ -37,6 +37,12 @@ std::unique_ptr<InStream> make_aes_decoder(std::unique_ptr<InStream> input,
                                            const byte_vector& props, std::uint64_t unpack_size,
                                            const DecodeContext& context);
 
+// BZip2 streams, one or more back to back; they have no properties.
+std::unique_ptr<InStream> make_bzip2_decoder(std::unique_ptr<InStream> input,
+                                             std::uint64_t unpack_size);
+// The most memory a BZip2 decoder holds (its largest block, 4 bytes a byte, and its tables).
+std::uint64_t bzip2_decoder_memory();
+
 // LZMA property sizes that decoder_memory reads.
 std::uint64_t lzma_dictionary_size(const byte_vector& props);
 std::uint64_t lzma2_dictionary_size(const byte_vector& props);

@@ -32,11 +32,13 @@ class memory_stream : public InStream {
   std::size_t pos_ = 0;
 };
 
+const std::vector<std::uint8_t> k_bzip2{0x04, 0x02, 0x02};
+
 const std::vector<std::uint8_t>* method_of(std::uint8_t index) {
   namespace m = jev::archive::method;
   static const std::vector<std::uint8_t>* const methods[] = {
       &m::copy, &m::lzma, &m::lzma2, &m::bcj_x86, &m::bcj2,   &m::delta,
-      &m::arm,  &m::armt, &m::arm64, &m::deflate, &m::aes256,
+      &m::arm,  &m::armt, &m::arm64, &m::deflate, &m::aes256, &k_bzip2,
   };
   return methods[index % (sizeof methods / sizeof methods[0])];
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of fuzz_decoders (one valid stream per method, in its input layout)
 and the seed archives of fuzz_7z_header: small archives made by 7zz with each method the
-engine decodes (copy, LZMA, LZMA2, BCJ, BCJ2, Delta, Deflate, ARM64, AES with the password
+engine decodes (copy, LZMA, LZMA2, BCJ, BCJ2, Delta, Deflate, BZip2, ARM64, AES with the password
 "fuzz" that the target passes, encoded and encrypted headers), and two AES archives built here
 with 2^6 key rounds, which the target decodes (it skips AES folders above 2^12 rounds to stay
 fast). Needs 7zz and openssl. Run: python3 tests/fuzz/corpus/make_seeds.py"""
+import bz2
 import hashlib
 import lzma
 import os
@@ -25,6 +26,7 @@ SEVEN_ZIP = [  # name, 7zz switches
     ("bcj2", ["-mf=BCJ2", "-m0=LZMA:d=64k"]),
     ("delta", ["-mf=Delta:4", "-m0=LZMA2:d=64k"]),
     ("deflate", ["-m0=Deflate", "-mhc=off"]),
+    ("bzip2", ["-m0=BZip2:d=100k", "-mhc=off"]),
     ("arm64", ["-mf=ARM64", "-m0=Copy"]),
     ("nonsolid", ["-m0=LZMA2:d=64k", "-ms=off"]),
     ("aes_lzma2", ["-m0=LZMA2:d=64k", "-p" + PASSWORD]),
@@ -131,6 +133,7 @@ def decoder_seeds():
         "bcj_x86": (3, b"", plain),
         "delta4": (5, b"\x03", bytes(delta)),
         "deflate": (9, b"", deflated),
+        "bzip2": (11, b"", bz2.compress(plain, 1)),
     }
     for name, (index, props, packed) in seeds.items():
         data = bytes([index]) + struct.pack("<H", len(plain) // 16) + bytes([len(props)]) + props

@@ -84,6 +84,11 @@ const MatrixCase k_matrix[] = {
     {"aes_headers", "-m0=LZMA2 -psecret -mhe=on", "secret", "secret"},
     {"aes_copy_non_solid", "-m0=Copy -ms=off -psecret", "secret", "secret"},
     {"aes_chinese_password", "-mhe=on -p" CHINESE_UTF8, CHINESE_UTF8, CHINESE_GBK},
+    {"bzip2", "-m0=BZip2", nullptr, nullptr},
+    {"bzip2_multithreaded", "-m0=BZip2:d=900k:mt=4", nullptr, nullptr},
+    {"bzip2_small_blocks_non_solid", "-m0=BZip2:d=100k -ms=off", nullptr, nullptr},
+    {"bcj_bzip2", "-m0=BCJ -m1=BZip2:d=300k", nullptr, nullptr},
+    {"aes_bzip2_headers", "-m0=BZip2 -psecret -mhe=on", "secret", "secret"},
 };
 
 // The most segments that the LZMA2 stream of one of the archive's folders cuts into.

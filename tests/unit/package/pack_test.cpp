@@ -455,7 +455,6 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
   const Case cases[] = {
       {(dir.path / "foreign").string(), {"sub/" + thai, "code page 936"}},
       {foreign_archive.string(), {"sub/" + thai, "code page 936"}},
-      {made_with("BZip2"), {"BZip2", "app.txt"}},
       {made_with("PPMd"), {"PPMD", "app.txt"}},
       {(dir.path / "devices").string(),
        {"payload entry \"sub/con.txt\" would be refused by the installer: ", "device name"}},
@@ -479,6 +478,8 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
   // Methods the installer decodes pass, filters and encryption included.
   PackOptions o = options();
   o.payload_path = made_with("LZMA", {"-mf=BCJ2", "-psecret"});
+  EXPECT_TRUE(build_package(o, error)) << error;
+  o.payload_path = made_with("BZip2");
   EXPECT_TRUE(build_package(o, error)) << error;
 }
 
