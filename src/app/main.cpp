@@ -1,6 +1,8 @@
 // Entry of setup.exe: builds the real platform and window system and hands over to
 // start_program. Everything else lives in the jev_app library, which the tests link.
+#include "app/crash_cleanup.h"
 #include "app/program.h"
+#include "platform/win32/crash_handler_win32.h"
 #include "platform/win32/ui_window_system_win32.h"
 #include "platform/win32/win32_platform.h"
 
@@ -8,6 +10,8 @@ extern "C" int __stdcall wWinMain(void* instance, void* previous, wchar_t* comma
 
 extern "C" int __stdcall wWinMain(void*, void*, wchar_t*, int) {
   using jev::platform::win32::Win32Platform;
+  // A crash (a plug-in runs in this process) removes this run's temporary files and ends it.
+  jev::platform::win32::install_crash_handler(&jev::app::clean_up_after_crash);
   Win32Platform backend(Win32Platform::ComStart::later);
   jev::platform::Platform platform = backend.platform();
   // First, so that the window system's set-up (COM included: it loads most of the libraries
