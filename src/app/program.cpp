@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include "app/app_texts.h"
+#include "app/crash_cleanup.h"
 #include "app/launch_args.h"
 #include "app/unpacking_view.h"
 #include "common/exit_codes.h"
@@ -190,6 +191,8 @@ void Program::set_up_install_mode() {
   }
   form.set_picture(ui::k_skin_frame, state_.large_picture);
   if (!state_.install_mode.empty() && state_.install_mode != install::k_mode_normal) {
+    // The install removes the configuration directory; its plug-ins load after it.
+    plugins_.read_plugin_files();
     // A direct install runs in view: the window is up while page 3 shows the progress.
     if (state_.install_mode != install::k_mode_background) main_.set_window_visible(true);
     install::on_install_clicked(context_);
@@ -198,7 +201,7 @@ void Program::set_up_install_mode() {
   form.set_caption(ui::k_disk_space_label, "");
   install::update_disk_space_label(context_);
   form.set_picture(ui::k_skin_frame, state_.large_picture);
-  if (load_plugins) load_plugins();
+  load_plugins_once();
 }
 
 void Program::on_main_window_created() {
@@ -250,6 +253,7 @@ KeyWarmUp::~KeyWarmUp() {
 
 int start_program(platform::Platform& platform, platform::WindowSystem& windows) {
   Program program(platform, windows);
+  const CrashCleanupScope crash_cleanup(program.state(), platform);
   program.create_main_window();
   const int code = windows.run_message_loop();
   config::cleanup_temp_files(program.state(), package::io_of(platform), true);

@@ -50,7 +50,8 @@ class Program {
 
   // Step run in uninstall mode (the uninstall start-up).
   std::function<void()> uninstall_startup;
-  // Loads the plug-ins at the end of the install set-up.
+  // Loads the plug-ins at the end of the install set-up (or, when the program ends right after
+  // a direct or background install, before it ends).
   std::function<void()> load_plugins;
 
  private:
@@ -74,6 +75,8 @@ class Program {
   // Plug-ins: the host as the form's broadcaster and as load_plugins, and this program as the
   // target of the published callbacks.
   void connect_plugins();
+  // load_plugins, at most once per run.
+  void load_plugins_once();
   // Uninstall mode: the start-up, the two starts of the sequence and the close handling.
   void wire_uninstall();
   void set_up_uninstall_mode();
@@ -90,6 +93,7 @@ class Program {
   ui::PluginHost plugins_;
   uninstall::UninstallContext uninstall_context_;
   ui::CallbackTarget callbacks_;
+  bool plugins_loaded_ = false;
 };
 
 // Fills the state's own path, run directory and launch arguments from the system.

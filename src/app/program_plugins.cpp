@@ -10,6 +10,9 @@ void Program::connect_plugins() {
   main_.set_broadcaster(
       [this](const std::string& message_text) { return plugins_.broadcast_message(message_text); });
   load_plugins = [this] { plugins_.load_plugins(); };
+  // A background install, or one without a finish page, ends the program before the install
+  // set-up reaches its end: the plug-ins load then.
+  context_.before_ending_after_install = [this] { load_plugins_once(); };
   uninstall_context_.broadcast = [this](const std::string& message_text) {
     return ui::any_veto(plugins_.broadcast_message(message_text));
   };
@@ -18,6 +21,12 @@ void Program::connect_plugins() {
     extract_payload_member(name, folder, password);
   };
   ui::set_callback_target(&callbacks_);
+}
+
+void Program::load_plugins_once() {
+  if (plugins_loaded_) return;
+  plugins_loaded_ = true;
+  if (load_plugins) load_plugins();
 }
 
 Program::~Program() {

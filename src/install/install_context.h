@@ -26,6 +26,9 @@ struct InstallContext {
   std::function<void()> write_uninstall_registration;  // the registry items
   std::function<void()> build_uninstaller;
   std::function<void()> write_uninstall_entry = {};  // once the uninstaller exists
+  // Runs when the program ends right after a completed install (background, or no finish
+  // page), before it ends.
+  std::function<void()> before_ending_after_install = {};
 
   // The running installation's transaction, while one runs (the steps record through it).
   InstallJournal* journal = nullptr;

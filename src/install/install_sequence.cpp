@@ -343,6 +343,7 @@ void on_install_clicked(InstallContext& context) {
     context.main.end_program(exit_code_of(result.status));
   }
   if (is_background(state) || state.finish_page_state == -1) {
+    run_step(context.before_ending_after_install);
     context.main.end_program(exit_code_of(result.status));
   }
   context.main.refresh_skin();

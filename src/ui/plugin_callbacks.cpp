@@ -47,6 +47,20 @@ void show_custom_page(CallbackTarget& target, std::intptr_t layout) {
   form.set_place(k_install_button, place);
 }
 
+// The page switch announces itself (1001) to every plug-in, which may answer with another
+// 1002: that one does nothing, instead of switching again until the stack runs out.
+void show_layout_once(CallbackTarget& target, std::intptr_t layout) {
+  if (target.page_layout_running) return;
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running(target.page_layout_running);
+  show_custom_page(target, layout);
+}
+
 void extract_members(CallbackTarget& target, const std::string& request) {
   const auto parts = common::split_text(request, k_member_request_mark);
   const auto& args = target.state.launch_args;
@@ -71,7 +85,7 @@ std::intptr_t handle_host_message(CallbackTarget& target, std::intptr_t message,
       target.main.form().set_caption(k_path_edit, text_at(param));
       break;
     case k_callback_page_layout:
-      show_custom_page(target, param);
+      show_layout_once(target, param);
       break;
     case k_callback_extract_members:
       extract_members(target, text_at(param));

@@ -38,12 +38,14 @@ using MemberExtractor = std::function<void(const std::string& name, const std::s
 struct CallbackTarget {
   config::State& state;
   MainForm& main;
-  MemberExtractor extract_member;  // may be empty (message 1013 then extracts nothing)
+  MemberExtractor extract_member;    // may be empty (message 1013 then extracts nothing)
+  bool page_layout_running = false;  // while a 1002 switches the page
 };
 
 // The work of the callbacks on a given target (what the published functions run).
 // host: 1001 path text into the install path box; 1002 page 2 with a layout (param 1: the
-// small install button alone, above 1: the large one; 0 or less: nothing); 1013
+// small install button alone, above 1: the large one; 0 or less: nothing; nothing either when
+// sent while an earlier 1002's page switch announces itself); 1013
 // "names$-folders$-password", member k into folder k for complete pairs only, never in a test
 // run; 1021 / 1022 a text appended to the exclude / include list. Always 0.
 std::intptr_t handle_host_message(CallbackTarget& target, std::intptr_t message,

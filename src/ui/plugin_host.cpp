@@ -42,15 +42,23 @@ std::string PluginHost::plugin_folder() {
   return platform_.files.temp_folder() + std::string(k_plugin_folder_name);
 }
 
+PluginHost::PluginFiles PluginHost::read_files() {
+  return {open_plugin_store(read_whole(
+              platform_.files, state_.config_dir + std::string(config::k_plugin_store_file))),
+          read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_list_file))};
+}
+
+void PluginHost::read_plugin_files() {
+  kept_ = read_files();
+}
+
 void PluginHost::load_plugins() {
-  const std::string store = open_plugin_store(
-      read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_store_file)));
-  const std::string settings =
-      read_whole(platform_.files, state_.config_dir + std::string(config::k_plugin_list_file));
+  const PluginFiles files = kept_ ? std::move(*kept_) : read_files();
+  kept_.reset();
   // The folder is made when a plug-in is written into it: an install without plug-ins leaves
   // nothing in the temporary folder.
-  if (store.empty()) return;
-  for (const PluginEntry& entry : read_plugin_entries(store, settings)) {
+  if (files.store.empty()) return;
+  for (const PluginEntry& entry : read_plugin_entries(files.store, files.settings)) {
     if (!loads_in_run_mode(entry.mode, state_.run_mode)) continue;
     call_plugin_export(entry.image, entry.export_name, entry.descriptor, nullptr);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,15 @@ class PluginHost {
   // `state` and `platform` must outlive the object.
   PluginHost(config::State& state, platform::Platform& platform);
 
-  // Loads the plug-ins of the current run mode from config_dir and makes their load-time calls
-  // (answers unused). Missing files, an empty store or one that does not unpack load nothing.
+  // Loads the plug-ins of the current run mode and makes their load-time calls (answers
+  // unused): from the files read by read_plugin_files when it ran, otherwise from config_dir.
+  // Missing files, an empty store or one that does not unpack load nothing.
   void load_plugins();
+
+  // Reads the store and the settings from config_dir now and keeps them for load_plugins: a
+  // direct or background install removes the configuration directory before the plug-ins
+  // load.
+  void read_plugin_files();
 
   // Calls lanfeng_msg of every loaded module in load order with the message text's arguments;
   // one answer per module, -1 for a module without the export or one that did not load.
@@ -46,8 +53,15 @@ class PluginHost {
   std::string plugin_folder();
 
  private:
+  struct PluginFiles {
+    std::string store;  // opened (unpacked when it was packed)
+    std::string settings;
+  };
+  PluginFiles read_files();
+
   config::State& state_;
   platform::Platform& platform_;
+  std::optional<PluginFiles> kept_;  // see read_plugin_files
 };
 
 // The module handle of one plugin_modules entry ("path，handle"); null when it has none.

@@ -1,5 +1,5 @@
 // The shell's taskbar list (ITaskbarList3), created from its class and interface identifier
-// texts. Without it every call answers -1.
+// texts and initialised once. Without it every call answers -1.
 #include <windows.h>
 
 #include <objbase.h>
@@ -28,7 +28,13 @@ Win32Taskbar::Win32Taskbar() {
     return;
   }
   void* list = nullptr;
-  if (SUCCEEDED(::CoCreateInstance(clsid, nullptr, k_context_all, iid, &list))) list_ = list;
+  if (FAILED(::CoCreateInstance(clsid, nullptr, k_context_all, iid, &list))) return;
+  // The object must be initialised once before any other call; one that refuses is not used.
+  if (FAILED(as_list(list)->HrInit())) {
+    as_list(list)->Release();
+    return;
+  }
+  list_ = list;
 }
 
 Win32Taskbar::~Win32Taskbar() {

@@ -7,7 +7,8 @@ namespace jev::platform::win32 {
 
 class Win32Taskbar : public Taskbar {
  public:
-  // Creates the shell object; on failure the object stays unavailable. COM must be set up.
+  // Creates the shell object and initialises it (HrInit); when either fails the object stays
+  // unavailable. COM must be set up.
   Win32Taskbar();
   ~Win32Taskbar() override;
   Win32Taskbar(const Win32Taskbar&) = delete;

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "platform/win32/callback_window_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace jev::platform::win32 {
@@ -232,9 +233,7 @@ void Win32Window::begin_drag() {
 }
 
 void Win32Window::add_message_window(const std::string& caption) {
-  ::CreateWindowExW(WS_EX_TRANSPARENT, L"Static", wide(caption).c_str(),
-                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, -999, -999, 0, 0, hwnd_, nullptr,
-                    ::GetModuleHandleW(nullptr), nullptr);
+  create_callback_windows(hwnd_, caption);
 }
 
 // Hit test in reverse drawing order: decorative frames are drawn first, the rest in order.

@@ -74,6 +74,28 @@ TEST_F(PluginCallbacksTest, PageLayoutZeroOrBelowDoesNothing) {
   }
 }
 
+// The page switch of a 1002 announces page 2 (1001) to the plug-ins, from inside the callback:
+// a plug-in that answers every 1001 with a 1002 gets one switch, not a switch inside a switch
+// until the stack runs out; once the first one is over, a 1002 switches again.
+TEST_F(PluginCallbacksTest, APageLayoutSentWhileOneAnnouncesItselfDoesNothing) {
+  write_plugins({{"IMG", "init", "", 0}});
+  int announced = 0;
+  add_plugin("IMG", {{"init", [](const ExportArguments&) { return std::uintptr_t{0}; }},
+                     {"lanfeng_msg", [&](const ExportArguments& a) -> std::uintptr_t {
+                        if (a[0] != 1001 || ++announced > 10) return 0;
+                        return static_cast<std::uintptr_t>(jev_host_callback(1002, 2, 0));
+                      }}});
+  state.run_mode = config::k_mode_install;
+  host.load_plugins();
+  main.set_broadcaster([this](const std::string& text) { return host.broadcast_message(text); });
+  jev_host_callback(1002, 1, 0);
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(form().visible(k_install_button_2)) << "the first layout stays";
+  EXPECT_FALSE(form().visible(k_install_button));
+  jev_host_callback(1002, 1, 0);
+  EXPECT_EQ(announced, 2);
+}
+
 TEST_F(PluginCallbacksTest, MemberRequestsExtractCompletePairsOnly) {
   send(1013, "a.txt,b.dll$-C:\\X,C:\\Y,C:\\Z$-secret");
   EXPECT_EQ(extracted,

@@ -145,6 +145,21 @@ TEST_F(PluginHostTest, NothingLoadsFromMissingEmptyOrDamagedStores) {
   EXPECT_FALSE(fake.files.exists(host.plugin_folder())) << "no folder without a plug-in";
 }
 
+// A direct or background install removes the configuration directory before the plug-ins
+// load: the files read beforehand are what loads, once; a later load reads the directory.
+TEST_F(PluginHostTest, FilesReadBeforehandLoadAfterTheConfigurationIsGone) {
+  write_plugins({{"IMG", "init", "", 0}});
+  add_plugin("IMG", {{"init", logger("init")}});
+  state.run_mode = config::k_mode_install;
+  host.read_plugin_files();
+  ASSERT_TRUE(fake.files.remove_file(state.config_dir + "JEVDLL.db"));
+  ASSERT_TRUE(fake.files.remove_file(state.config_dir + "JEVDLL_s.ini"));
+  host.load_plugins();
+  EXPECT_EQ(log, std::vector<std::string>{"init:0,0"});
+  host.load_plugins();
+  EXPECT_EQ(log.size(), 1u) << "the files read beforehand load once";
+}
+
 TEST_F(PluginHostTest, ALoadThatKeepsFailingGivesUpAfterTheTimeoutAndIsNotRetried) {
   write_plugins({{"BROKEN", "init", "", 2}, {"BROKEN", "again", "", 2}});
   state.run_mode = config::k_mode_install;
