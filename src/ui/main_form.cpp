@@ -209,11 +209,11 @@ void MainForm::on_close_request() {
   // close request: one question at a time, and none once a stop is on its way.
   if (close_question_open_ || state_.stop_requested) return;
   windows_.beep();
-  const std::string question =
-      install_complete_ ? std::string(k_done_question_head) + state_.product_name +
-                              state_.product_version + k_done_question_tail
-                        : std::string(k_close_question_head) + state_.product_name +
-                              state_.product_version + k_close_question_tail;
+  const std::string question = install_complete_
+                                   ? std::string(k_done_question_head) + state_.product_name +
+                                         state_.product_version + k_done_question_tail
+                                   : std::string(k_close_question_head) + state_.product_name +
+                                         state_.product_version + k_close_question_tail;
   close_question_open_ = true;
   const int answer = platform_.interaction.message_box(question, form_.title(),
                                                        k_mb_yes_no | k_mb_icon_exclamation);

@@ -63,7 +63,8 @@ std::string FakeWindowRecord::click_at(int x, int y) {
   if (events != nullptr) {
     events->on_control_event(name, ControlEvent::press);
     const ControlProps* still = control_at(x, y);
-    if (still != nullptr && still->name == name) events->on_control_event(name, ControlEvent::click);
+    if (still != nullptr && still->name == name)
+      events->on_control_event(name, ControlEvent::click);
   }
   return name;
 }

@@ -115,8 +115,7 @@ void paint_control(Gdiplus::Graphics& g, const ControlProps& props, DrawState st
 // Draws the keyboard focus ring of one control: round the caption of a check box or link,
 // round the whole of any other control, outside the control's own pixels, so that no skin
 // image is painted over.
-void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& props,
-                      const PaintContext& context);
+void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& props, const PaintContext& context);
 // Draws the window's background: the skin surface's picture, or the default look.
 // `width` x `height` is the client area; `dialog` selects the plain dialog face.
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
