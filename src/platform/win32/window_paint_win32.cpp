@@ -319,7 +319,7 @@ void paint_control(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
 // page alike.
 void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
   RectF area = focus_area(g, p, context);
-  area.Inflate(2, 2);
+  area.Inflate(3, 3);
   Gdiplus::GraphicsPath path;
   const float d = std::min({8.0f, area.Width, area.Height});
   path.AddArc(area.X, area.Y, d, d, 180, 90);
