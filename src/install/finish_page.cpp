@@ -41,6 +41,8 @@ void show_finish_page(InstallContext& context) {
   config::State& state = context.state;
   ui::Form& form = context.form();
   if (form.window()) form.window()->activate();
+  // From here nothing is left undone: however the page is closed, the program ends with 0.
+  context.main.set_install_complete();
   context.main.show_page(4);
   const std::string& custom = state.info_texts[0];
   form.set_visible(ui::k_info_label, true);

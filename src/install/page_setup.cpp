@@ -24,6 +24,17 @@ using platform::RegRoot;
 
 constexpr int k_out_of_view = 999;
 
+// The notice of the custom page (shown by the setting ml/fb): what it says follows from where
+// the install directory came from.
+constexpr const char k_notice_previous[] =
+    "\xBC\xEC\xB2\xE2\xB5\xBD\xD2\xD1\xB0\xB2\xD7\xB0\xB9\xFD\xB1\xBE\xC8\xED\xBC\xFE"
+    "\xA3\xAC\xB0\xB2\xD7\xB0\xCE\xBB\xD6\xC3\xD2\xD1\xC9\xE8\xCE\xAA\xD4\xAD\xC0\xB4"
+    "\xB5\xC4\xC4\xBF\xC2\xBC\xA1\xA3";  // 检测到已安装过本软件，安装位置已设为原来的目录。
+constexpr const char k_notice_choose[] =
+    "\xC7\xEB\xC8\xB7\xC8\xCF\xB0\xB2\xD7\xB0\xCE\xBB\xD6\xC3\xA3\xBA\xBF\xC9\xD6\xB1"
+    "\xBD\xD3\xCA\xE4\xC8\xEB\xA3\xAC\xBB\xF2\xB5\xE3\xBB\xF7\xA1\xB0\xE4\xAF\xC0\xC0"
+    "\xA1\xB1\xD1\xA1\xD4\xF1\xCE\xC4\xBC\xFE\xBC\xD0\xA1\xA3";  // 请确认安装位置：可直接输入，或点击“浏览”选择文件夹。
+
 struct RootName {
   const char* name;
   RegRoot root;
@@ -89,6 +100,8 @@ void choose_install_path(InstallContext& context, const config::IniFile& ini) {
       state.ml_settings[2] = k_fullwidth_bang;
     }
   }
+  context.form().set_caption(ui::k_notice_label,
+                             state.install_path.empty() ? k_notice_choose : k_notice_previous);
   if (state.install_path.empty()) {
     state.install_path = resolve_install_location(
         context.platform, ini.value(k_section_main, k_key_install_location));

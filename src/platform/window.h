@@ -71,9 +71,16 @@ struct ControlProps {
   TextLook text;
   bool multiline = false;  // edit box shows a read-only multi-line text
   std::string tag;         // free text the program attaches
+  // A label that acts when pressed (a link): drawn and hit above the controls it overlaps, and
+  // reached by the keyboard like a button.
+  bool link = false;
+  // Label text stands on the bottom edge: a longer text grows upwards, one line stays low.
+  bool text_bottom = false;
 };
 
 enum class ControlEvent { click, press, enter, leave, pointer_move };
+// Keys the windows pass on (Shift+Tab is back_tab); other keys stay with the system.
+enum class Key { tab, back_tab, enter, space, escape };
 enum class Pointer { arrow, ibeam };
 
 // Display states reported on placement changes (the system's show-state numbers).
@@ -92,6 +99,9 @@ class WindowEvents {
   virtual void on_close_request() = 0;
   // Moved, resized, minimised or restored; `show_state` as the constants above.
   virtual void on_placement_changed(int show_state) = 0;
+  // A key pressed while the window or one of its edit boxes has the keyboard focus (typing in
+  // an edit box is not reported, nor is a key held down, except Tab).
+  virtual void on_key(Key key) = 0;
 };
 
 struct WindowSpec {
@@ -118,6 +128,9 @@ class Window {
   virtual void activate() = 0;
   virtual void redraw() = 0;
   virtual void set_pointer(Pointer pointer) = 0;
+  // Shows the keyboard focus on control `name` (empty: on none); an edit box also gets the
+  // system's keyboard focus, so that typing goes into it.
+  virtual void set_focus(const std::string& name) = 0;
   // Lets the system move the window with the mouse, as a press on a caption bar would.
   virtual void begin_drag() = 0;
   // An invisible child window (class "Static") carrying `caption`, for other modules in the

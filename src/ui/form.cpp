@@ -55,6 +55,7 @@ void Form::remove(const std::string& name) {
   if (it == controls_.end()) return;
   set_timer_period(name, 0);
   controls_.erase(it);
+  if (focused_ == name) set_focus(std::string());
   std::erase_if(handlers_, [&](const auto& entry) { return entry.first.first == name; });
   if (window_) window_->remove_control(name);
 }
@@ -143,6 +144,7 @@ Rect Form::resolve_screen(const Control& control) const {
 void Form::changed(Control& control) {
   control.screen = resolve_screen(control);
   if (window_ && control.kind != ControlKind::timer) window_->update_control(control);
+  if (control.name == focused_ && !can_focus(control)) set_focus(std::string());
 }
 
 void Form::set_visible(const std::string& name, bool visible) {
@@ -229,6 +231,20 @@ void Form::set_tag(const std::string& name, const std::string& tag) {
   if (Control* c = find_mutable(name)) c->tag = tag;
 }
 
+void Form::set_link(const std::string& name, bool link) {
+  if (Control* c = find_mutable(name); c != nullptr && c->link != link) {
+    c->link = link;
+    changed(*c);
+  }
+}
+
+void Form::set_text_bottom(const std::string& name, bool bottom) {
+  if (Control* c = find_mutable(name); c != nullptr && c->text_bottom != bottom) {
+    c->text_bottom = bottom;
+    changed(*c);
+  }
+}
+
 void Form::redraw_control(const std::string& name) {
   if (Control* c = find_mutable(name)) changed(*c);
 }
@@ -284,7 +300,12 @@ void Form::fire(const std::string& name, ControlEvent event) {
   handler();
 }
 
+// A press moves the keyboard focus to what Tab could reach, as on every system dialog.
 void Form::on_control_event(const std::string& name, ControlEvent event) {
+  if (event == ControlEvent::press) {
+    const Control* c = find(name);
+    if (c != nullptr && can_focus(*c)) set_focus(name);
+  }
   fire(name, event);
 }
 

@@ -1,6 +1,7 @@
 // A form: named controls in form order, their properties, timers and event handlers. The
 // program changes only this model; when a window system is attached, every change is passed on
 // to the window that renders it, and user input comes back as events on the named controls.
+// The form also keeps the keyboard focus and answers Tab, Enter, Space and Esc.
 // Unknown control names are ignored by every setter and read as empty/false/0 by every getter.
 #pragma once
 
@@ -87,6 +88,10 @@ class Form : public platform::WindowEvents {
   void set_text_look(const std::string& name, const platform::TextLook& look);
   void set_multiline(const std::string& name, bool multiline);
   void set_tag(const std::string& name, const std::string& tag);
+  // Makes a label a link: it takes the pointer over the controls it overlaps and the keyboard
+  // reaches it like a button.
+  void set_link(const std::string& name, bool link);
+  void set_text_bottom(const std::string& name, bool bottom);
   // Asks the window to draw the control again (no property change).
   void redraw_control(const std::string& name);
 
@@ -103,6 +108,21 @@ class Form : public platform::WindowEvents {
   // Runs an event as if the user had caused it: a click on a check box toggles it first.
   void fire(const std::string& name, ControlEvent event);
   void on_close(Handler handler) { close_handler_ = std::move(handler); }
+
+  // ---- keyboard
+  // The controls Tab visits, in order: the visible, enabled buttons, check boxes, edit boxes
+  // and links that lie in the window, row by row from the top, each row from the left.
+  std::vector<std::string> focus_order() const;
+  // The focused control; empty when none is. The focus leaves a control that is hidden,
+  // disabled, moved out of the window or removed.
+  const std::string& focused() const { return focused_; }
+  // Focuses `name` when Tab could reach it (else nothing changes); empty clears the focus.
+  void set_focus(const std::string& name);
+  // The buttons Enter presses when no button or link has the focus: the first of them that
+  // Tab could reach.
+  void set_default_buttons(std::vector<std::string> names) { default_buttons_ = std::move(names); }
+  // What Esc does; without a handler Esc is a close request.
+  void on_escape(Handler handler) { escape_handler_ = std::move(handler); }
   void on_placement(std::function<void(int)> handler) { placement_handler_ = std::move(handler); }
 
   // platform::WindowEvents
@@ -110,12 +130,21 @@ class Form : public platform::WindowEvents {
   void on_text_changed(const std::string& name, const std::string& text) override;
   void on_close_request() override;
   void on_placement_changed(int show_state) override;
+  // Tab and Shift+Tab move the focus round the focus order; Enter presses the focused button
+  // or link, otherwise the default button; Space presses the focused button or link or
+  // toggles the focused check box; Esc runs the escape handler.
+  void on_key(platform::Key key) override;
 
  private:
   Control* find_mutable(const std::string& name);
   Rect resolve_screen(const Control& control) const;
   void changed(Control& control);
   void restart_timer(const std::string& name);
+  bool can_focus(const Control& control) const;
+  void move_focus(bool forward);
+  // Press and click, as a mouse click on the control gives them.
+  void activate(std::string name);
+  std::string default_button() const;
 
   std::string name_;
   std::string title_;
@@ -128,6 +157,9 @@ class Form : public platform::WindowEvents {
   std::map<std::string, Handler> timer_handlers_;
   Handler close_handler_;
   std::function<void(int)> placement_handler_;
+  std::string focused_;
+  std::vector<std::string> default_buttons_;
+  Handler escape_handler_;
   platform::WindowSystem* windows_ = nullptr;
   std::unique_ptr<platform::Window> window_;
 };

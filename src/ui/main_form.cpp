@@ -13,6 +13,19 @@ constexpr std::uint32_t k_mb_yes_no = 0x4;
 constexpr std::uint32_t k_mb_icon_exclamation = 0x30;
 constexpr int k_id_yes = 6;
 constexpr std::uint32_t k_skin_tint = 0x64808080;  // alpha 100 over grey
+// The question on the finish page, when nothing is left undone.
+constexpr const char k_done_question_head[] =
+    "\xD2\xD1\xCD\xEA\xB3\xC9\xB0\xB2\xD7\xB0 ";  // 已完成安装
+constexpr const char k_done_question_tail[] =
+    "\xA3\xAC\xCA\xC7\xB7\xF1\xCD\xCB\xB3\xF6\xA3\xBF";  // ，是否退出？
+
+// Places that let the texts be read. The licence text ends above its close button (a real
+// child window would cover it), the status label has room for a failure text of three lines
+// and keeps one line just above the bar, and the page-2 notice stands in the free space below
+// the shortcut boxes instead of under the path box.
+constexpr Rect k_licence_edit_place{0, 0, 552, 326};
+constexpr Rect k_status_label_place{31, 0, 537, 52};
+constexpr Rect k_notice_label_place{26, 112, 400, 40};
 
 }  // namespace
 
@@ -74,6 +87,14 @@ void MainForm::wire_events() {
   };
   form_.on(k_install_picture, E::press, drag);
   form_.on(k_info_label, E::press, drag);
+  // Enter with no button focused: the page's own button (the licence view's close button while
+  // it is open, the install button on pages 1 and 2, the finish button on page 4).
+  form_.set_default_buttons({k_licence_close_button, k_install_button, k_install_button_2,
+                             k_finish_button, k_uninstall_done_button});
+  form_.on_escape([this] {
+    if (form_.visible(k_licence_close_button)) return close_licence();
+    on_close_request();
+  });
 }
 
 std::vector<int> MainForm::broadcast(const std::string& message_text) {
@@ -88,6 +109,9 @@ void MainForm::apply_initial_layout() {
   Rect button = form_.place(k_licence_close_button);
   form_.set_place(k_licence_close_button, Rect{260, 400, button.width, button.height});
   form_.set_multiline(k_licence_edit, true);
+  form_.set_place(k_status_label, k_status_label_place);
+  form_.set_text_bottom(k_status_label, true);
+  form_.set_place(k_notice_label, k_notice_label_place);
   set_group_visible(k_prefix_licence, false);
   set_group_visible(k_prefix_page3_, false);
   set_group_visible(k_prefix_page4_, false);
@@ -150,6 +174,7 @@ void MainForm::show_status(const std::string& text) {
 }
 
 void MainForm::open_licence() {
+  licence_focus_ = form_.focused();
   licence_hid_.clear();
   for (ControlKind kind : k_group_kinds) {
     for (const auto& name : form_.names_with_prefix(k_prefix_page1_, kind)) {
@@ -158,7 +183,7 @@ void MainForm::open_licence() {
   }
   set_group_visible(k_prefix_page1_, false);
   set_group_visible(k_prefix_licence, true);
-  form_.set_place(k_licence_edit, Rect{0, 0, 552, 350});
+  form_.set_place(k_licence_edit, k_licence_edit_place);
   form_.set_place(k_licence_group, Rect{16, 64, 552, 368});
 }
 
@@ -166,6 +191,9 @@ void MainForm::close_licence() {
   for (const auto& name : licence_hid_) form_.set_visible(name, true);
   licence_hid_.clear();
   set_group_visible(k_prefix_licence, false);
+  // Back where the keyboard left off (the link, when it opened the view).
+  form_.set_focus(licence_focus_);
+  licence_focus_.clear();
 }
 
 void MainForm::on_progress_tick() {
@@ -181,8 +209,11 @@ void MainForm::on_close_request() {
   // close request: one question at a time, and none once a stop is on its way.
   if (close_question_open_ || state_.stop_requested) return;
   windows_.beep();
-  const std::string question = std::string(k_close_question_head) + state_.product_name +
-                               state_.product_version + k_close_question_tail;
+  const std::string question = install_complete_
+                                   ? std::string(k_done_question_head) + state_.product_name +
+                                         state_.product_version + k_done_question_tail
+                                   : std::string(k_close_question_head) + state_.product_name +
+                                         state_.product_version + k_close_question_tail;
   close_question_open_ = true;
   const int answer = platform_.interaction.message_box(question, form_.title(),
                                                        k_mb_yes_no | k_mb_icon_exclamation);
@@ -198,7 +229,7 @@ void MainForm::on_close_request() {
     state_.stop_requested = true;
     return;
   }
-  end_program(cancel_exit_code_);
+  end_program(install_complete_ ? 0 : cancel_exit_code_);
 }
 
 void MainForm::end_uninstall_wizard() {

@@ -54,14 +54,14 @@ class MainForm {
   bool is_minimised();
   // Opening hides the visible controls of page 1 and shows the licence view; closing hides the
   // view and shows only the page-1 controls that opening hid (one the configuration hid stays
-  // hidden).
+  // hidden), and gives the keyboard focus back to where it was.
   void open_licence();
   void close_licence();
   // One tick of 时钟1: copies install_status_text / install_progress to the page.
   void on_progress_tick();
-  // The close request; returns only when the close was refused, or when it was confirmed
-  // during an install extraction (state.stop_requested is then set and the install ends the
-  // program once the extraction has stopped).
+  // The close request (close button, Alt+F4, Esc); returns only when the close was refused, or
+  // when it was confirmed during an install extraction (state.stop_requested is then set and
+  // the install ends the program once the extraction has stopped).
   void on_close_request();
   void on_placement_changed(int show_state);
   // Ends the uninstaller with `exit_code`: reports the code to the launcher that started it
@@ -89,6 +89,10 @@ class MainForm {
   void set_uninstall_close(std::function<void()> handler) { uninstall_close_ = std::move(handler); }
   // Exit code used when the user confirms the close question.
   void set_cancel_exit_code(int code) { cancel_exit_code_ = code; }
+  // The installation is complete (the finish page is shown): the close question says so, and
+  // confirming it ends the program with 0 instead of the cancel code.
+  void set_install_complete() { install_complete_ = true; }
+  bool install_complete() const { return install_complete_; }
 
  private:
   void wire_events();
@@ -108,7 +112,9 @@ class MainForm {
   // Controls of page 1 that were visible when the licence view opened; closing it shows
   // exactly these again.
   std::vector<std::string> licence_hid_;
+  std::string licence_focus_;  // the keyboard focus when the licence view opened
   bool close_question_open_ = false;
+  bool install_complete_ = false;
 };
 
 // Ends the own process at once with `exit_code`, without running exit routines.

@@ -107,6 +107,7 @@ void build_main_form(Form& form) {
   }
   for (const auto& row : k_captions) form.set_caption(row.name, row.caption);
   for (const char* name : k_hidden_at_start) form.set_visible(name, false);
+  form.set_link(k_licence_link, true);
   form.set_timer_period(k_timer_progress, 80);
 }
 

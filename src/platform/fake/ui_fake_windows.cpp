@@ -1,6 +1,10 @@
 // The fake window system: windows that only record, timers ticked by the test.
 #include "platform/fake/ui_fake_windows.h"
 
+#include <algorithm>
+
+#include "platform/window_hit_test.h"
+
 namespace jev::platform::fake {
 namespace {
 
@@ -11,7 +15,10 @@ class FakeWindow : public Window {
 
   void add_control(const ControlProps& props) override { record(props); }
   void update_control(const ControlProps& props) override { record(props); }
-  void remove_control(const std::string& name) override { r_->controls.erase(name); }
+  void remove_control(const std::string& name) override {
+    r_->controls.erase(name);
+    std::erase(r_->order, name);
+  }
   void set_title(const std::string& title) override { r_->title = title; }
   void set_icon(const Bytes& icon_file) override { r_->icon = icon_file; }
   void set_visible(bool visible) override { r_->visible = visible; }
@@ -24,6 +31,7 @@ class FakeWindow : public Window {
   void activate() override { ++r_->activations; }
   void redraw() override { ++r_->redraws; }
   void set_pointer(Pointer pointer) override { r_->pointer = pointer; }
+  void set_focus(const std::string& name) override { r_->focused = name; }
   void begin_drag() override { ++r_->drags; }
   void add_message_window(const std::string& caption) override {
     r_->message_windows.push_back(caption);
@@ -32,6 +40,7 @@ class FakeWindow : public Window {
 
  private:
   void record(const ControlProps& props) {
+    if (r_->controls.count(props.name) == 0) r_->order.push_back(props.name);
     r_->controls[props.name] = props;
     r_->updates.push_back(props);
   }
@@ -40,6 +49,25 @@ class FakeWindow : public Window {
 };
 
 }  // namespace
+
+const ControlProps* FakeWindowRecord::control_at(int x, int y) const {
+  std::vector<const ControlProps*> in_order;
+  for (const auto& name : order) in_order.push_back(&controls.at(name));
+  return platform::control_at(in_order, x, y);
+}
+
+std::string FakeWindowRecord::click_at(int x, int y) {
+  const ControlProps* hit = control_at(x, y);
+  if (hit == nullptr || !hit->enabled) return std::string();
+  const std::string name = hit->name;  // the press may change or remove the control
+  if (events != nullptr) {
+    events->on_control_event(name, ControlEvent::press);
+    const ControlProps* still = control_at(x, y);
+    if (still != nullptr && still->name == name)
+      events->on_control_event(name, ControlEvent::click);
+  }
+  return name;
+}
 
 std::int32_t FakeTaskbar::set_progress_value(std::uintptr_t window, std::int64_t completed,
                                              std::int64_t total) {

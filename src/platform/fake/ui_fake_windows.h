@@ -1,6 +1,7 @@
 // The window system of the fake backend: nothing is drawn. Windows record the controls they
-// were given and every change; tests fire user input through the recorded event receiver and
-// tick timers by hand. The taskbar records its calls.
+// were given and every change; tests fire user input through the recorded event receiver (or
+// click a point, hit-tested as a real window does) and tick timers by hand. The taskbar
+// records its calls.
 #pragma once
 
 #include <map>
@@ -27,7 +28,15 @@ struct FakeWindowRecord {
   int activations = 0;
   std::vector<std::string> message_windows;
   std::map<std::string, ControlProps> controls;  // the state the window draws, by name
+  std::vector<std::string> order;                // names of the controls in the order added
   std::vector<ControlProps> updates;             // every add and update, in order
+  std::string focused;                           // where the window shows the keyboard focus
+
+  // The control a click at (x, y) in client coordinates reaches, or nullptr.
+  const ControlProps* control_at(int x, int y) const;
+  // A left click at (x, y) as the user makes it: press and click on the control hit there
+  // (nothing on a disabled one). Returns the name of that control, empty when none was hit.
+  std::string click_at(int x, int y);
 };
 
 struct TaskbarCall {

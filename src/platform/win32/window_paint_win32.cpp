@@ -1,6 +1,7 @@
 // Drawing of the skinned window: the skin surface's picture or a default look of our own,
 // then every visible control, from its skin images when the package brings them and in a
-// plain flat style when it does not. Texts use "微软雅黑" (Microsoft YaHei).
+// plain flat style when it does not, and the keyboard focus ring. Texts use "微软雅黑"
+// (Microsoft YaHei).
 #include <algorithm>
 
 #include "platform/win32/wide_text.h"
@@ -31,6 +32,7 @@ struct TextStyle {
   bool bold = false;
   bool centred = false;
   bool single_line = false;  // vertically centred on one line
+  bool bottom = false;       // wrapped lines stand on the bottom edge
   bool glow = false;
 };
 
@@ -43,22 +45,56 @@ Color colour_ref(std::uint32_t bgr) {
   return Color(255, bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+HFONT make_font(HDC dc, const TextStyle& style) {
+  const int height =
+      -static_cast<int>(style.points * static_cast<float>(::GetDeviceCaps(dc, LOGPIXELSY)) / 72.0f);
+  return ::CreateFontW(height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       ANTIALIASED_QUALITY, DEFAULT_PITCH, style.face);
+}
+
+UINT text_flags(const TextStyle& style) {
+  UINT flags = DT_NOPREFIX | (style.centred ? DT_CENTER : DT_LEFT);
+  flags |= style.centred || style.single_line ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
+  return flags;
+}
+
+RECT box_of(const RectF& r) {
+  return RECT{static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
+              static_cast<LONG>(r.Y + r.Height)};
+}
+
+// Where the text lands inside `r`: its width and height as drawn (at most the box's width).
+RECT text_extent(Gdiplus::Graphics& g, const std::string& text, const RectF& r,
+                 const TextStyle& style) {
+  RECT box = box_of(r);
+  if (text.empty()) return RECT{box.left, box.top, box.left, box.top};
+  std::wstring w = wide(text);
+  HDC dc = g.GetHDC();
+  HFONT font = make_font(dc, style);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  RECT measured = box;
+  ::DrawTextW(dc, w.data(), static_cast<int>(w.size()), &measured, text_flags(style) | DT_CALCRECT);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  g.ReleaseHDC(dc);
+  return measured;
+}
+
 void draw_text(Gdiplus::Graphics& g, const std::string& text, const RectF& r, const Color& colour,
                const TextStyle& style) {
   if (text.empty()) return;
+  RECT box = box_of(r);
+  if (style.bottom) {
+    const RECT measured = text_extent(g, text, r, style);
+    box.top = std::max(box.top, box.bottom - (measured.bottom - measured.top));
+  }
   std::wstring w = wide(text);
   HDC dc = g.GetHDC();
-  const int height =
-      -static_cast<int>(style.points * static_cast<float>(::GetDeviceCaps(dc, LOGPIXELSY)) / 72.0f);
-  HFONT font = ::CreateFontW(height, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             ANTIALIASED_QUALITY, DEFAULT_PITCH, style.face);
+  HFONT font = make_font(dc, style);
   HGDIOBJ old = ::SelectObject(dc, font);
   ::SetBkMode(dc, TRANSPARENT);
-  UINT flags = DT_NOPREFIX | (style.centred ? DT_CENTER : DT_LEFT);
-  flags |= style.centred || style.single_line ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
-  RECT box{static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
-           static_cast<LONG>(r.Y + r.Height)};
+  const UINT flags = text_flags(style);
   if (style.glow) {
     // A soft light halo: the text drawn around its place in white first.
     ::SetTextColor(dc, RGB(255, 255, 255));
@@ -134,10 +170,24 @@ void paint_button(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
   draw_text(g, p.caption, r, Color(255, 255, 255, 255), style);
 }
 
+constexpr float k_check_mark = 14.0f;
+
+// The caption of a check box stands right of its mark.
+RectF check_caption_rect(const RectF& r) {
+  return RectF(r.X + k_check_mark + 8, r.Y, std::max(0.0f, r.Width - k_check_mark - 8), r.Height);
+}
+
+TextStyle check_caption_style(const PaintContext& context) {
+  TextStyle style;
+  style.face = context.face;
+  style.single_line = true;
+  return style;
+}
+
 void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
                      const PaintContext& context) {
   const RectF r = rect_of(p);
-  const float box = 14.0f;
+  const float box = k_check_mark;
   const RectF mark(r.X + 2, r.Y + (r.Height - box) / 2, box, box);
   const Color border = state == DrawState::normal ? Color(255, 0x7A, 0x8A, 0x99) : k_accent;
   fill_round(g, mark, 2, p.value == 1 ? k_accent : Color(255, 255, 255, 255), &border);
@@ -147,18 +197,20 @@ void paint_check_box(Gdiplus::Graphics& g, const ControlProps& p, DrawState stat
         {mark.X + 3, mark.Y + 7}, {mark.X + 6, mark.Y + 10}, {mark.X + 11, mark.Y + 4}};
     g.DrawLines(&pen, tick, 3);
   }
-  const RectF text(r.X + box + 8, r.Y, std::max(0.0f, r.Width - box - 8), r.Height);
-  TextStyle style;
-  style.face = context.face;
-  style.single_line = true;
-  draw_text(g, p.caption, text, k_text, style);
+  draw_text(g, p.caption, check_caption_rect(r), k_text, check_caption_style(context));
 }
 
-void paint_label(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
+TextStyle label_style(const ControlProps& p, const PaintContext& context) {
   TextStyle style;
   style.face = context.face;
   style.points = p.text.custom ? static_cast<float>(p.text.font_size) : 9.0f;
   style.glow = p.text.custom && p.text.glow;
+  style.bottom = p.text_bottom;
+  return style;
+}
+
+void paint_label(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
+  const TextStyle style = label_style(p, context);
   Color colour = k_text;
   if (p.text.custom) {
     colour = colour_ref(p.text.colour);
@@ -188,6 +240,25 @@ void paint_progress(Gdiplus::Graphics& g, const ControlProps& p, PictureCache& p
   } else {
     fill_round(g, bar, r.Height / 2, k_accent);
   }
+}
+
+// What the focus ring goes round: the mark and caption of a check box, the text of a link or
+// label, the whole of any other control.
+RectF focus_area(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
+  const RectF r = rect_of(p);
+  if (p.kind == ControlKind::check_box) {
+    const RECT text =
+        text_extent(g, p.caption, check_caption_rect(r), check_caption_style(context));
+    const float right = std::max(r.X + k_check_mark + 4, static_cast<float>(text.right));
+    return RectF(r.X, r.Y + 1, right - r.X + 1, std::max(0.0f, r.Height - 2));
+  }
+  if (p.kind == ControlKind::label) {
+    const RECT text = text_extent(g, p.caption, r, label_style(p, context));
+    return RectF(static_cast<float>(text.left), static_cast<float>(text.top),
+                 static_cast<float>(text.right - text.left),
+                 static_cast<float>(text.bottom - text.top));
+  }
+  return r;
 }
 
 int CALLBACK note_face(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -242,6 +313,24 @@ void paint_control(Gdiplus::Graphics& g, const ControlProps& p, DrawState state,
     default:
       break;
   }
+}
+
+// Two lines, a light one outside a dark one, so that the ring shows on a dark skin and on a light
+// page alike.
+void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& p, const PaintContext& context) {
+  RectF area = focus_area(g, p, context);
+  area.Inflate(3, 3);
+  Gdiplus::GraphicsPath path;
+  const float d = std::min({8.0f, area.Width, area.Height});
+  path.AddArc(area.X, area.Y, d, d, 180, 90);
+  path.AddArc(area.X + area.Width - d, area.Y, d, d, 270, 90);
+  path.AddArc(area.X + area.Width - d, area.Y + area.Height - d, d, d, 0, 90);
+  path.AddArc(area.X, area.Y + area.Height - d, d, d, 90, 90);
+  path.CloseFigure();
+  Gdiplus::Pen light(Color(230, 255, 255, 255), 3.0f);
+  g.DrawPath(&light, &path);
+  Gdiplus::Pen dark(k_accent_pressed, 1.5f);
+  g.DrawPath(&dark, &path);
 }
 
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
@@ -299,18 +388,24 @@ void Win32Window::paint() {
     const PaintContext context{pictures_, face_,
                                default_header ? static_cast<int>(k_header_height) : 0};
     paint_background(g, width, height, spec_.dialog_frame, frame, title_, context);
-    // Decorative frames lie under everything else.
-    for (int pass = 0; pass < 2; ++pass) {
+    // Decorative frames lie under everything else, links above everything else.
+    for (int pass = 0; pass < 3; ++pass) {
       for (const auto& c : controls_) {
         const ControlProps& p = c->props;
         if (!p.visible || !is_drawn_kind(p.kind)) continue;
-        if ((p.kind == ControlKind::group) != (pass == 0)) continue;
+        const int layer = p.kind == ControlKind::group ? 0 : p.link ? 2 : 1;
+        if (layer != pass) continue;
         DrawState state = DrawState::normal;
         if (p.name == pressed_ && p.name == hot_)
           state = DrawState::pressed;
         else if (p.name == hot_)
           state = DrawState::hot;
         paint_control(g, p, state, context);
+      }
+    }
+    for (const auto& c : controls_) {
+      if (keyboard_cues_ && c->props.name == focus_ && c->props.visible) {
+        paint_focus_ring(g, c->props, context);
       }
     }
   }

@@ -63,19 +63,6 @@ bool register_skinned_window_class() {
   return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-bool is_drawn_kind(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::edit:
-    case ControlKind::frame:
-    case ControlKind::group_box:
-    case ControlKind::tab:
-    case ControlKind::timer:
-      return false;
-    default:
-      return true;
-  }
-}
-
 Win32Window::Win32Window(const WindowSpec& spec, WindowEvents& events, PictureCache& pictures)
     : spec_(spec), title_(spec.title), events_(events), pictures_(pictures) {
   cursor_ = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
@@ -141,6 +128,7 @@ void Win32Window::remove_control(const std::string& name) {
   }
   if (hot_ == name) hot_.clear();
   if (pressed_ == name) pressed_.clear();
+  if (focus_ == name) focus_.clear();
   ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -236,15 +224,13 @@ void Win32Window::add_message_window(const std::string& caption) {
   create_callback_windows(hwnd_, caption);
 }
 
-// Hit test in reverse drawing order: decorative frames are drawn first, the rest in order.
 const DrawnControl* Win32Window::hit(POINT point) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    const ControlProps& p = (*it)->props;
-    if (!p.visible || !is_drawn_kind(p.kind) || p.kind == ControlKind::group) continue;
-    if (point.x >= p.screen.x && point.x < p.screen.x + p.screen.width && point.y >= p.screen.y &&
-        point.y < p.screen.y + p.screen.height) {
-      return it->get();
-    }
+  std::vector<const ControlProps*> in_order;
+  in_order.reserve(controls_.size());
+  for (const auto& c : controls_) in_order.push_back(&c->props);
+  const ControlProps* found = control_at(in_order, point.x, point.y);
+  for (const auto& c : controls_) {
+    if (&c->props == found) return c.get();
   }
   return nullptr;
 }
@@ -315,6 +301,10 @@ LRESULT Win32Window::on_edit_message(DrawnControl& control, HWND edit, UINT mess
     fire(name, ControlEvent::leave);
   } else if (message == WM_LBUTTONDOWN) {
     fire(name, ControlEvent::press);
+  } else if (message == WM_KEYDOWN && wparam != VK_SPACE && on_key_down(wparam, lparam)) {
+    return 0;  // Tab, Enter and Esc move on or press; they type nothing
+  } else if (message == WM_CHAR && (wparam == L'\t' || wparam == L'\r' || wparam == 0x1B)) {
+    return 0;  // no beep for the keys handled above
   }
   return ::DefSubclassProc(edit, message, wparam, lparam);
 }
@@ -354,6 +344,12 @@ LRESULT Win32Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
           events_.on_text_changed(c->props.name, c->props.caption);
         }
       }
+      return 0;
+    case WM_KEYDOWN:
+      if (on_key_down(wparam, lparam)) return 0;
+      break;
+    case WM_SETFOCUS:
+      take_system_focus();
       return 0;
     case WM_CLOSE:
       events_.on_close_request();

@@ -1,6 +1,7 @@
 // One skinned top-level window: the controls are drawn by the window itself (GDI+, double
 // buffered) except edit boxes, which are real EDIT children. Mouse input is hit-tested against
-// the drawn controls and reported as enter, leave, press and click events.
+// the drawn controls and reported as enter, leave, press and click events; Tab, Enter, Space
+// and Esc are reported as keys, and the model's keyboard focus is drawn as a ring.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include "platform/win32/ui_images_win32.h"
 #include "platform/window.h"
+#include "platform/window_hit_test.h"
 
 namespace jev::platform::win32 {
 
@@ -44,6 +46,7 @@ class Win32Window : public Window {
   void activate() override;
   void redraw() override;
   void set_pointer(Pointer pointer) override;
+  void set_focus(const std::string& name) override;
   void begin_drag() override;
   void add_message_window(const std::string& caption) override;
   std::uintptr_t handle() override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
@@ -67,6 +70,10 @@ class Win32Window : public Window {
   void sync_edit(DrawnControl& control);
   void fire(const std::string& name, ControlEvent event);
   void placement_changed();
+  // A key of the window or of an edit box: true when it was one of ours and is reported.
+  bool on_key_down(WPARAM key, LPARAM flags);
+  // Gives the system's keyboard focus to the focused edit box, else to the window itself.
+  void take_system_focus();
 
   HWND hwnd_ = nullptr;
   WindowSpec spec_;
@@ -76,6 +83,10 @@ class Win32Window : public Window {
   std::vector<std::unique_ptr<DrawnControl>> controls_;  // in the order they were added
   std::string hot_;
   std::string pressed_;
+  std::string focus_;
+  // The focus ring shows once the keyboard was used, as the system's own dialogs do: a mouse
+  // user never sees it.
+  bool keyboard_cues_ = false;
   bool created_ = false;
   bool tracking_ = false;
   bool setting_text_ = false;
@@ -101,11 +112,13 @@ const wchar_t* choose_font_face();
 // Draws one control (not edit boxes, containers or timers) into `g`.
 void paint_control(Gdiplus::Graphics& g, const ControlProps& props, DrawState state,
                    const PaintContext& context);
+// Draws the keyboard focus ring of one control: round the caption of a check box or link,
+// round the whole of any other control, outside the control's own pixels, so that no skin
+// image is painted over.
+void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& props, const PaintContext& context);
 // Draws the window's background: the skin surface's picture, or the default look.
 // `width` x `height` is the client area; `dialog` selects the plain dialog face.
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
                       const ControlProps* frame, const std::string& title, PictureCache& pictures);
-// True for the kinds the window draws and hit-tests itself.
-bool is_drawn_kind(ControlKind kind);
 
 }  // namespace jev::platform::win32

@@ -58,6 +58,18 @@ TEST_F(FinishPageTest, FinishStartsTickedOptionsThroughTheShellThenEnds) {
   EXPECT_FALSE(call.wait);
 }
 
+TEST_F(FinishPageTest, ClosingTheFinishPageEndsWithZeroAndStartsNoOption) {
+  main.set_cancel_exit_code(3);
+  state.finish_options = {{"Run", "C:\\a.exe", true, 0}};
+  EXPECT_FALSE(main.install_complete());
+  show_finish_page(context);
+  EXPECT_TRUE(main.install_complete());
+  fake.interaction.message_box_answers = {platform::fake::k_id_yes};
+  run([this] { main.on_close_request(); });
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fake.processes.calls.empty()) << "only the finish button starts the options";
+}
+
 TEST_F(FinishPageTest, FinishWithEverythingUntickedEndsAtOnce) {
   state.finish_options = {{"Run", "C:\\a.exe", true, 0}};
   show_finish_page(context);

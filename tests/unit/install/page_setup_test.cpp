@@ -102,6 +102,23 @@ TEST_F(PageSetupTest, EarlierInstallWinsUnlessTheSettingSaysOtherwise) {
   EXPECT_EQ(state.install_path, "C:\\New");
 }
 
+// The notice of the custom page says where the install directory came from.
+TEST_F(PageSetupTest, NoticeOfTheCustomPageFollowsTheInstallDirectory) {
+  const std::string config = main_section() + k_key_product_name + "=App\r\n" +
+                             k_key_install_location + "=C:\\New\r\n[" + k_section_ml +
+                             "]\r\nfb=s\r\n";
+  write_config(config);
+  setup_install_pages(context);
+  const std::string fresh = form().caption(ui::k_notice_label);
+  EXPECT_NE(state.ml_settings[2], k_fullwidth_bang) << "no earlier install: not shown";
+  set_location(RegView::view_64, "D:\\Old");
+  setup_install_pages(context);
+  EXPECT_EQ(state.ml_settings[2], k_fullwidth_bang);
+  const std::string previous = form().caption(ui::k_notice_label);
+  EXPECT_NE(previous.find("\xD4\xAD\xC0\xB4"), std::string::npos);  // 原来: the earlier folder
+  EXPECT_NE(fresh.find("\xE4\xAF\xC0\xC0"), std::string::npos);     // 浏览: choose one
+}
+
 TEST_F(PageSetupTest, EmptyReadmePlaceholderHidesTheAgreement) {
   const std::string readme = k_record_readme;
   write_config(main_section() + readme + "\x01\x01\x02\x03" + readme + "end");

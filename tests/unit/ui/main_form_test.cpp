@@ -156,9 +156,9 @@ TEST_F(MainFormTest, LicenceViewOpensAndCloses) {
   window().events->on_control_event(k_licence_link, ControlEvent::press);
   EXPECT_EQ(shown({k_install_button, k_licence_box, k_licence_edit, k_licence_close_button}),
             (std::vector<bool>{false, false, true, true}));
-  EXPECT_EQ(form().place(k_licence_edit), (Rect{0, 0, 552, 350}));
+  EXPECT_EQ(form().place(k_licence_edit), (Rect{0, 0, 552, 326}));
   EXPECT_EQ(form().place(k_licence_group), (Rect{16, 64, 552, 368}));
-  EXPECT_EQ(drawn(k_licence_edit).screen, (Rect{16, 64, 552, 350}));
+  EXPECT_EQ(drawn(k_licence_edit).screen, (Rect{16, 64, 552, 326}));
   window().events->on_control_event(k_licence_close_button, ControlEvent::click);
   EXPECT_EQ(shown({k_install_button, k_licence_box, k_licence_edit, k_licence_close_button}),
             (std::vector<bool>{true, true, false, false}));
