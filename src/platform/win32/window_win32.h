@@ -119,6 +119,7 @@ void paint_focus_ring(Gdiplus::Graphics& g, const ControlProps& props, const Pai
 // Draws the window's background: the skin surface's picture, or the default look.
 // `width` x `height` is the client area; `dialog` selects the plain dialog face.
 void paint_background(Gdiplus::Graphics& g, int width, int height, bool dialog,
-                      const ControlProps* frame, const std::string& title, PictureCache& pictures);
+                      const ControlProps* frame, const std::string& title,
+                      const PaintContext& context);
 
 }  // namespace jev::platform::win32
