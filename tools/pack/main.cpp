@@ -142,6 +142,8 @@ int run_project_build(int argc, char** argv) {
     std::fprintf(stderr, "pack: nothing written\n");
     return 1;
   }
+  jev::tools::BuildReport report;
+  report.random_key = options.key.empty() && project.key.empty();
   if (options.key.empty()) options.key = project.key.empty() ? random_key() : project.key;
   const std::string scratch = jev::tools::make_scratch_dir("jevproject.");
   if (scratch.empty()) return failure("cannot create a scratch directory");
@@ -152,6 +154,8 @@ int run_project_build(int argc, char** argv) {
   options.payload_layout.one_block = one_block || project.one_block;
   options.config_dir = scratch;
   options.output_path = output;
+  options.volumes = project.volumes;
+  options.report = &report;
   const bool built = jev::tools::write_config_dir(project.config, scratch, error) &&
                      jev::tools::build_package(options, error);
   fs::remove_all(jev::tools::host_path(scratch), ec);
@@ -172,6 +176,8 @@ int run_project_build(int argc, char** argv) {
   std::printf("  %-12s %02x%02x%02x\n", "key", static_cast<unsigned char>(options.key[0]),
               static_cast<unsigned char>(options.key[1]),
               static_cast<unsigned char>(options.key[2]));
+  for (const std::string& line : jev::tools::describe_build(report))
+    std::printf("%s\n", line.c_str());
   return 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "payload_volumes.h"
+#include "reproducible.h"
 #include "seven_zip_tool.h"
 
 namespace jev::tools {
@@ -24,9 +26,16 @@ struct PackOptions {
   std::string output_path;
   std::string tag = "jev-1";
   bool patch_key = true;  // false only for test images without a KEY resource
+  // Volumes and reproducible builds.
+  VolumePlan volumes;             // size 0: the payload stays inside the package
+  BuildReport* report = nullptr;  // receives the volumes written and the time used, when set
 };
 
-// Writes the package; false with `error` set on failure (no output file is left then).
+// Writes the package; false with `error` set on failure (no output file is left then). The same
+// options, inputs and key give the same bytes: the archives' IVs are derived from their
+// contents, the configuration archive holds no times, and SOURCE_DATE_EPOCH clamps the
+// payload's file times when it is set. With volumes the payload section is empty and the
+// volumes are written beside the package.
 bool build_package(const PackOptions& options, std::string& error);
 
 // Compresses the payload directory `directory` into `archive` as a package build does, and

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "payload_volumes.h"
+
 namespace jev::tools {
 
 // One finding about a project file. Line 0 when it concerns the file as a whole.
@@ -68,6 +70,8 @@ struct Project {
   std::string key;               // three bytes when the project gives one, else empty
   std::string archive_password;  // the payload's password (install password or payload password)
   bool one_block = false;        // payload.one_block: one solid LZMA2 block, no parallel blocks
+  // payload.volume_size and what goes with it (project_volumes.cpp): the volumes pack cuts.
+  VolumePlan volumes;
   ConfigContent config;
   ProjectSummary summary;
 };

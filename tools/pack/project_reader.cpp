@@ -26,6 +26,7 @@
 #include "install/install_texts.h"
 #include "project.h"
 #include "project_fields.h"
+#include "project_volumes.h"
 #include "ui/plugin_texts.h"
 
 namespace jev::tools {
@@ -273,6 +274,7 @@ void Reader::run(const toml::table& root) {
               "registry", "variable", "exception_group", "plugin"});
   read_scalars(root);
   read_specials(root);
+  read_project_volumes(root, path_, project_, problems_);
   read_shortcuts(root);
   read_runs(root);
   read_finish_options(root);
