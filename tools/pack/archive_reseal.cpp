@@ -370,6 +370,8 @@ void reseal(std::fstream& file, const Bytes& password) {
   if (!next.empty() && next[0] == 0x17) {
     Cursor c(next, 1);
     read_streams_info(c, next, outer, outer_folders);
+    // A header compressed but not encrypted: without a password nothing can be encrypted.
+    if (outer.empty() && password.empty()) return;
     if (outer.size() != 1 || outer_folders.size() != 1 || outer_folders[0].coders.size() != 1) {
       // A compressed header would hold the IVs of the contents inside its compressed bytes.
       throw Malformed("the header is compressed (the archiver needs -mhc=off)");
