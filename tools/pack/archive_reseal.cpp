@@ -273,13 +273,15 @@ Key derive_key(unsigned rounds, const Bytes& salt, const Bytes& password) {
   return key;
 }
 
-// New IV number `index` from the seed.
-std::array<std::uint8_t, 16> derive_iv(const common::Sha256Digest& seed, std::uint32_t index) {
+// New IV number `index` from the seed: `size` bytes (what the properties hold), zero-padded to
+// a block as the cipher takes it.
+std::array<std::uint8_t, 16> derive_iv(const common::Sha256Digest& seed, std::uint32_t index,
+                                       std::size_t size) {
   Bytes input(seed.begin(), seed.end());
   for (int b = 0; b < 4; ++b) input.push_back(static_cast<std::uint8_t>(index >> (8 * b)));
   const common::Sha256Digest digest = common::sha256(input.data(), input.size());
   std::array<std::uint8_t, 16> iv{};
-  std::copy_n(digest.begin(), iv.size(), iv.begin());
+  std::copy_n(digest.begin(), std::min(size, iv.size()), iv.begin());
   return iv;
 }
 
@@ -411,7 +413,7 @@ void reseal(std::fstream& file, const Bytes& password) {
   const common::Sha256Digest seed = common::sha256(seed_input.data(), seed_input.size());
   std::uint32_t index = 0;
   for (const AesStream& s : inner) {
-    const auto new_iv = derive_iv(seed, ++index);
+    const auto new_iv = derive_iv(seed, ++index, s.iv_size);
     recrypt_file_stream(file, key_for(keys, s, password), s, iv_of(header, s), new_iv);
     std::copy_n(new_iv.begin(), s.iv_size, header.begin() + static_cast<std::ptrdiff_t>(s.iv_at));
   }
@@ -420,7 +422,7 @@ void reseal(std::fstream& file, const Bytes& password) {
       write_le(next, outer_folders[0].crc_at, common::crc32(header.data(), header.size()), 4);
     }
     header.resize(static_cast<std::size_t>(outer[0].pack_size), 0);
-    const auto new_iv = derive_iv(seed, 0);
+    const auto new_iv = derive_iv(seed, 0, outer[0].iv_size);
     std::copy_n(new_iv.begin(), outer[0].iv_size,
                 next.begin() + static_cast<std::ptrdiff_t>(outer[0].iv_at));
     common::Aes256CbcEncryptor e(header_key->data(), iv_of(next, outer[0]).data());

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "archive_reseal.h"
+#include "common/codepage.h"
 #include "common/des_text.h"
 #include "common/digest.h"
 #include "common/packed_data.h"
@@ -82,8 +83,9 @@ bool payload_archive(const PackOptions& options, const std::string& scratch, std
   std::error_code ec;
   if (fs::is_directory(host_path(options.payload_path), ec)) {
     archive = scratch + "/payload.7z";
-    return compress_payload(options.payload_path, scratch, archive, options.payload_password,
-                            options.payload_layout, report, error);
+    return compress_payload(options.payload_path, scratch, archive,
+                            common::gbk_to_utf8(options.payload_password), options.payload_layout,
+                            report, error);
   }
   std::ifstream in(host_path(options.payload_path), std::ios::binary);
   unsigned char head[8] = {};

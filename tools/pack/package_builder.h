@@ -18,8 +18,9 @@ struct PackOptions {
   // code page 936 form and its methods must be ones the installer decodes.
   std::string payload_path;
   std::string config_dir;  // the configuration files
-  // Password of a payload directory's archive (empty: none); the install gives it to the
-  // extraction.
+  // Password of a payload directory's archive (empty: none), GBK as the configuration stores
+  // it; the install gives it to the extraction, which takes it as that text, so the archiver
+  // gets its UTF-8 form.
   std::string payload_password;
   PayloadLayout payload_layout;  // how a payload directory is compressed
   std::string key;               // the three key bytes

@@ -72,7 +72,7 @@ class Reproducible : public ::testing::Test {
     o.image_path = (dir / "setup.exe").string();
     o.payload_path = (dir / "payload").string();
     o.config_dir = (dir / "config").string();
-    o.payload_password = "密码 pw";
+    o.payload_password = common::utf8_to_gbk("密码 pw");  // GBK, as the project reader gives it
     o.key = "\x01\x02\x03";
     o.output_path = (dir / "out" / output).string();
     fs::create_directories(dir / "out");
