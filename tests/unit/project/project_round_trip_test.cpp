@@ -323,10 +323,60 @@ TEST_F(ProjectRoundTrip, BuildDrawsAKeyAndPrintsASummary) {
   EXPECT_NE(report.find("compression  LZMA2, 16 MiB blocks, decodes in parallel"),
             std::string::npos)
       << report;
+  EXPECT_NE(report.find("reproducible no: the key is random"), std::string::npos) << report;
   // The package opens with the key the image now carries.
   ASSERT_EQ(run(JEV_SETUPX_EXE, {"info", (dir / "out.exe").string()}, dir / "out.txt"), 0)
       << slurp(dir / "out.txt");
   EXPECT_NE(slurp(dir / "out.txt").find("configuration archive  opens"), std::string::npos);
+}
+
+TEST_F(ProjectRoundTrip, APackageCutIntoVolumesComesBackWhole) {
+  std::string noise(100000, '\0');
+  std::uint32_t x = 99;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  spill(dir / "payload" / "noise.bin", noise);
+  spill(dir / "project.toml",
+        "[package]\npayload = \"payload\"\nkey = \"0a0b0c\"\n[product]\nname = \"卷\"\n"
+        "[payload]\nvolume_size = \"64K\"\n");
+  fs::create_directories(dir / "cut");
+  ASSERT_EQ(run(JEV_PACK_EXE,
+                {"build", (dir / "project.toml").string(), "--image", (dir / "setup.exe").string(),
+                 "-o", (dir / "cut" / "setup.exe").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_NE(slurp(dir / "out.txt").find("reproducible yes"), std::string::npos);
+  const std::string volumes = slurp(dir / "cut" / "卷.001") + slurp(dir / "cut" / "卷.002");
+  ASSERT_GT(volumes.size(), noise.size());
+  ASSERT_EQ(run(JEV_SETUPX_EXE, {"info", (dir / "cut" / "setup.exe").string()}, dir / "out.txt"),
+            0);
+  EXPECT_NE(slurp(dir / "out.txt").find("payload                4 files, 100013 bytes"),
+            std::string::npos)
+      << slurp(dir / "out.txt");
+  ASSERT_EQ(run(JEV_SETUPX_EXE,
+                {"project", (dir / "cut" / "setup.exe").string(), "-o", (dir / "back").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_EQ(slurp(dir / "back" / "payload.7z"), volumes);
+  fs::create_directories(dir / "again");
+  ASSERT_EQ(run(JEV_PACK_EXE,
+                {"build", (dir / "back" / "project.toml").string(), "--image",
+                 (dir / "setup.exe").string(), "-o", (dir / "again" / "setup.exe").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_EQ(slurp(dir / "again" / "卷.001") + slurp(dir / "again" / "卷.002"), volumes);
+
+  // Without its second volume the package still describes itself, and says what is missing.
+  fs::remove(dir / "cut" / "卷.002");
+  run(JEV_SETUPX_EXE, {"info", (dir / "cut" / "setup.exe").string()}, dir / "out.txt");
+  EXPECT_NE(slurp(dir / "out.txt").find("  卷.002  missing"), std::string::npos)
+      << slurp(dir / "out.txt");
+  EXPECT_NE(run(JEV_SETUPX_EXE,
+                {"project", (dir / "cut" / "setup.exe").string(), "-o", (dir / "gone").string()},
+                dir / "out.txt"),
+            0);
 }
 
 TEST_F(ProjectRoundTrip, OneBlockFromTheProjectOrTheCommandLine) {
