@@ -158,6 +158,22 @@ grep -q '^  reproducible yes' "$WINE_OUT" || { cat "$WINE_OUT" >&2; wine_fail "n
 for f in setup.exe 真七.001 真七.002 真七.003; do
   cmp "$real/one/$f" "$real/two/$f" || wine_fail "two builds with 7za.exe differ: $f"
 done
+# A fresh checkout gives every file a new time; SOURCE_DATE_EPOCH clamps them (folders too,
+# which pack.exe sets through the system), so two builds after two checkouts are the same.
+mkdir -p "$real/three" "$real/four"
+for out in three four; do
+  touch "$real/payload" "$real/payload/文档" "$real/payload/文档/数据.bin" "$real/payload/app.txt"
+  SOURCE_DATE_EPOCH=1700000000 wine_run -l zh_CN.UTF-8 -t 180 "$pack_exe" build \
+    "$win_real\\project.toml" --image "$win_project\\setup.exe" \
+    --7z "$(wine_windows_path "$seven_za")" -o "$win_real\\$out\\setup.exe"
+  [ "$WINE_EXIT" = 0 ] || { cat "$WINE_OUT" "$WINE_ERR" >&2; wine_fail "pack.exe with SOURCE_DATE_EPOCH failed"; }
+  sleep 1
+done
+grep -q 'times clamped to SOURCE_DATE_EPOCH=1700000000' "$WINE_OUT" ||
+  { cat "$WINE_OUT" >&2; wine_fail "the clamped times are not in the summary"; }
+for f in setup.exe 真七.001 真七.002 真七.003; do
+  cmp "$real/three/$f" "$real/four/$f" || wine_fail "two builds with SOURCE_DATE_EPOCH differ: $f"
+done
 "$setupx" info "$real/one/setup.exe" >"$work/info3.txt" ||
   { cat "$work/info3.txt" >&2; wine_fail "setupx info failed on the 7za.exe package"; }
 grep -q '^payload                2 files, 150006 bytes' "$work/info3.txt" ||
@@ -168,4 +184,5 @@ wine_run -l zh_CN.UTF-8 -t 180 "$(wine_path 'C:\')/dist2/setup.exe" -hp
 diff -r "$real/payload" "$(wine_path 'C:\真七')" >&2 ||
   wine_fail "the files installed from the 7za.exe package differ from the payload"
 echo "pack.exe: built with 7z.exe from PATH and from --7z, refused a faulty project, installed;" \
-  "with 7-Zip 18.01's 7za.exe: password and volumes, the same bytes twice, installed"
+  "with 7-Zip 18.01's 7za.exe: password and volumes, the same bytes twice (also with" \
+  "SOURCE_DATE_EPOCH over fresh times), installed"

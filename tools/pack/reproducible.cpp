@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "host_path.h"
+#ifdef _WIN32
+#include "common/codepage.h"
+#include "platform/win32/win32_file_system.h"
+#endif
 
 namespace jev::tools {
 
@@ -19,6 +23,27 @@ fs::file_time_type file_time_of(std::int64_t epoch) {
   const std::chrono::sys_seconds when{std::chrono::seconds{epoch}};
   return std::chrono::time_point_cast<fs::file_time_type::duration>(
       fs::file_time_type::clock::from_sys(when));
+}
+
+// A folder's modification time. The standard library cannot set it on Windows (the call it
+// makes opens no directory), so pack.exe sets it through the platform's file system there.
+void set_folder_time(const fs::path& folder, fs::file_time_type when, std::error_code& ec) {
+#ifdef _WIN32
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;  // FILETIME units
+  constexpr std::int64_t k_1601_to_1970 = 11644473600LL * 10000000LL;
+  const auto since_1970 =
+      std::chrono::duration_cast<Ticks>(fs::file_time_type::clock::to_sys(when).time_since_epoch());
+  const std::string gbk = common::utf8_to_gbk(utf8_path(folder));
+  // A name without a code page 936 form is refused by the payload check after compression.
+  if (gbk.empty() || common::gbk_to_utf8(gbk) != utf8_path(folder)) return;
+  platform::win32::Win32FileSystem files;
+  if (!files.set_times(gbk, std::nullopt, std::nullopt,
+                       static_cast<std::uint64_t>(since_1970.count() + k_1601_to_1970))) {
+    ec = std::make_error_code(std::errc::permission_denied);
+  }
+#else
+  fs::last_write_time(folder, when, ec);
+#endif
 }
 
 // Read-only or writable, executable or not: what version control keeps of a file's mode.
@@ -87,7 +112,7 @@ bool clamp_payload_times(const std::string& directory, std::int64_t epoch,
     if (!ec) fs::permissions(target, kept_perms(perms, it->is_directory()), ec);
   }
   for (auto folder = folders.rbegin(); !ec && folder != folders.rend(); ++folder) {
-    fs::last_write_time(folder->first, folder->second, ec);
+    set_folder_time(folder->first, folder->second, ec);
   }
   if (ec) {
     error = "cannot copy the payload with its times clamped to SOURCE_DATE_EPOCH: " + ec.message();
