@@ -2,8 +2,10 @@
 # pack.exe, the package builder built for Windows, under Wine: it builds a small project (a
 # Chinese product name and payload file, a shortcut, a registry item) with the 7z.exe it finds
 # in PATH and with one given by --7z, refuses a faulty project without writing anything, and
-# the package it built installs silently. No Windows 7-Zip exists here, so 7z.exe is
-# seven_zip_bridge.exe, which hands the work to the Linux 7zz.
+# the package it built installs silently. There 7z.exe is seven_zip_bridge.exe, which hands the
+# work to the Linux 7zz. Then the same with a real Windows 7-Zip, 7-Zip 18.01's 7za.exe (x64,
+# fetched by ./run deps into build/deps): a project with a payload password and volumes, built
+# twice to the same bytes, installs from the folder holding the package and its volumes.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
 
@@ -16,6 +18,8 @@ setup_exe=$JEV_WIN64_BUILD/src/app/setup.exe
 bridge=$(wine_program seven_zip_bridge)
 setupx=${JEV_HOST_BUILD:-$JEV_ROOT/build/host}/tools/setupx/setupx
 [ -x "$setupx" ] || wine_fail "setupx of the host build missing: $setupx"
+seven_za=$JEV_ROOT/build/deps/7zip-bin-win/x64/7za.exe
+[ -f "$seven_za" ] || wine_fail "7-Zip for Windows missing: $seven_za (./run deps fetches it)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jev-packwin.XXXXXX")
 wine_remove_at_exit "$work"
@@ -121,4 +125,64 @@ wine_run -l zh_CN.UTF-8 -t 180 "$(wine_path 'C:\')/dist/setup.exe" -hp
   wine_fail "the payload was not installed"
 [ "$(wine_reg_get 'HKCU\Software\小工具' 目录)" = 'C:\小工具' ] ||
   wine_fail "the registry item was not written"
-echo "pack.exe: built with 7z.exe from PATH and from --7z, refused a faulty project, installed"
+
+# The real 7-Zip: a payload password (its IVs fixed by pack.exe through the system's AES) and
+# volumes; two builds are the same bytes, package and volumes.
+real=$work/real
+mkdir -p "$real/payload/文档" "$real/one" "$real/two"
+head -c 150000 /dev/urandom >"$real/payload/文档/数据.bin"
+printf 'real\r\n' >"$real/payload/app.txt"
+cat >"$real/project.toml" <<'TOML'
+[package]
+payload = "payload"
+key = "1a2b3c"
+[product]
+name = "真七"
+version = "1.0"
+[install]
+location = 'C:\真七'
+mode = "background"
+payload_password = "口令 pw"
+[payload]
+volume_size = "64K"
+TOML
+win_real=$(wine_windows_path "$real")
+for out in one two; do
+  wine_run -l zh_CN.UTF-8 -t 180 "$pack_exe" build "$win_real\\project.toml" --image \
+    "$win_project\\setup.exe" --7z "$(wine_windows_path "$seven_za")" -o "$win_real\\$out\\setup.exe"
+  [ "$WINE_EXIT" = 0 ] || { cat "$WINE_OUT" "$WINE_ERR" >&2; wine_fail "pack.exe with 7za.exe failed"; }
+done
+grep -q '^  volumes      3 beside the package' "$WINE_OUT" ||
+  { cat "$WINE_OUT" >&2; wine_fail "the volumes are not in the summary"; }
+grep -q '^  reproducible yes' "$WINE_OUT" || { cat "$WINE_OUT" >&2; wine_fail "not reproducible"; }
+for f in setup.exe 真七.001 真七.002 真七.003; do
+  cmp "$real/one/$f" "$real/two/$f" || wine_fail "two builds with 7za.exe differ: $f"
+done
+# A fresh checkout gives every file a new time; SOURCE_DATE_EPOCH clamps them (folders too,
+# which pack.exe sets through the system), so two builds after two checkouts are the same.
+mkdir -p "$real/three" "$real/four"
+for out in three four; do
+  touch "$real/payload" "$real/payload/文档" "$real/payload/文档/数据.bin" "$real/payload/app.txt"
+  SOURCE_DATE_EPOCH=1700000000 wine_run -l zh_CN.UTF-8 -t 180 "$pack_exe" build \
+    "$win_real\\project.toml" --image "$win_project\\setup.exe" \
+    --7z "$(wine_windows_path "$seven_za")" -o "$win_real\\$out\\setup.exe"
+  [ "$WINE_EXIT" = 0 ] || { cat "$WINE_OUT" "$WINE_ERR" >&2; wine_fail "pack.exe with SOURCE_DATE_EPOCH failed"; }
+  sleep 1
+done
+grep -q 'times clamped to SOURCE_DATE_EPOCH=1700000000' "$WINE_OUT" ||
+  { cat "$WINE_OUT" >&2; wine_fail "the clamped times are not in the summary"; }
+for f in setup.exe 真七.001 真七.002 真七.003; do
+  cmp "$real/three/$f" "$real/four/$f" || wine_fail "two builds with SOURCE_DATE_EPOCH differ: $f"
+done
+"$setupx" info "$real/one/setup.exe" >"$work/info3.txt" ||
+  { cat "$work/info3.txt" >&2; wine_fail "setupx info failed on the 7za.exe package"; }
+grep -q '^payload                2 files, 150006 bytes' "$work/info3.txt" ||
+  { cat "$work/info3.txt" >&2; wine_fail "the encrypted payload in the volumes did not open"; }
+rm -rf "$(wine_path 'C:\')/dist2" && cp -r "$real/one" "$(wine_path 'C:\')/dist2"
+wine_run -l zh_CN.UTF-8 -t 180 "$(wine_path 'C:\')/dist2/setup.exe" -hp
+[ "$WINE_EXIT" = 0 ] || wine_fail "the package built with 7za.exe did not install (exit $WINE_EXIT)"
+diff -r "$real/payload" "$(wine_path 'C:\真七')" >&2 ||
+  wine_fail "the files installed from the 7za.exe package differ from the payload"
+echo "pack.exe: built with 7z.exe from PATH and from --7z, refused a faulty project, installed;" \
+  "with 7-Zip 18.01's 7za.exe: password and volumes, the same bytes twice (also with" \
+  "SOURCE_DATE_EPOCH over fresh times), installed"

@@ -238,6 +238,8 @@ int run_project_build(int argc, char** argv) {
   }
   jev::tools::Project project;
   if (!check_project_build(request, project)) return 1;
+  jev::tools::BuildReport report;
+  report.random_key = options.key.empty() && project.key.empty();
   if (options.key.empty()) options.key = project.key.empty() ? random_key() : project.key;
   const std::string scratch = jev::tools::make_scratch_dir("jevproject.");
   if (scratch.empty()) return failure("cannot create a scratch directory");
@@ -251,6 +253,8 @@ int run_project_build(int argc, char** argv) {
   options.config_dir = scratch;
   options.output_path = request.output;
   options.identity = project.identity;
+  options.volumes = project.volumes;
+  options.report = &report;
   if (options.payload_layout.show_progress) {
     std::fprintf(stderr, "pack: compressing %s\n", project.payload.c_str());
   }
@@ -259,7 +263,12 @@ int run_project_build(int argc, char** argv) {
                      jev::tools::build_package(options, error);
   fs::remove_all(jev::tools::host_path(scratch), ec);
   if (!built) return failure(error);
-  if (!request.quiet) print_summary(request, project, options);
+  if (!request.quiet) {
+    print_summary(request, project, options);
+    for (const std::string& line : jev::tools::describe_build(report)) {
+      std::printf("%s\n", line.c_str());
+    }
+  }
   return 0;
 }
 

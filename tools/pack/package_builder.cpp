@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive_reseal.h"
 #include "common/codepage.h"
 #include "common/des_text.h"
 #include "common/digest.h"
@@ -61,17 +62,33 @@ class ScratchDir {
   std::string path_;
 };
 
+// A payload directory compressed into `archive`: from a copy with clamped times when
+// SOURCE_DATE_EPOCH asks for one, with IVs of its own when it is encrypted.
+bool compress_payload(const std::string& directory, const std::string& scratch,
+                      const std::string& archive, const std::string& password,
+                      const PayloadLayout& layout, BuildReport& report, std::string& error) {
+  report.epoch = source_date_epoch(error);
+  if (!error.empty()) return false;
+  std::string source = directory;
+  if (report.epoch && !clamp_payload_times(directory, *report.epoch, scratch, source, error)) {
+    return false;
+  }
+  report.times_clamped = source != directory;
+  return compress_directory(source, archive, password, layout, error) &&
+         (password.empty() || reseal_archive(archive, password, error));
+}
+
 // The payload as a 7z file: the given archive, or the directory compressed into `scratch`.
 bool payload_archive(const PackOptions& options, const std::string& scratch, std::string& archive,
-                     std::string& error) {
+                     BuildReport& report, std::string& error) {
   std::error_code ec;
   if (fs::is_directory(host_path(options.payload_path), ec)) {
     archive = scratch + "/payload.7z";
     // The archiver reads its arguments as UTF-8 and derives the key from their UTF-16 form, as
     // the installer does from the GBK text.
-    return compress_directory(options.payload_path, archive,
-                              common::gbk_to_utf8(options.payload_password), options.payload_layout,
-                              error);
+    return compress_payload(options.payload_path, scratch, archive,
+                            common::gbk_to_utf8(options.payload_password), options.payload_layout,
+                            report, error);
   }
   std::ifstream in(host_path(options.payload_path), std::ios::binary);
   unsigned char head[8] = {};
@@ -94,17 +111,29 @@ bool check_payload_archive(const PackOptions& options, const std::string& archiv
   return true;
 }
 
-// The configuration archive with its second byte altered as a package stores it.
-bool config_archive(const PackOptions& options, const std::string& scratch, std::string& bytes,
-                    std::string& error) {
+// The configuration archive with its second byte altered as a package stores it. It is made
+// from a copy with fixed permissions (holding the volume count when there are volumes), stores
+// no times and gets IVs of its own, so that it depends only on the files and the key.
+bool config_archive(const PackOptions& options, const std::string& scratch,
+                    const VolumeReport& volumes, std::string& bytes, std::string& error) {
   const std::string archive = scratch + "/config.7z";
-  if (!compress_directory(options.config_dir, archive, common::md5_hex(options.key),
-                          PayloadLayout{.one_block = true}, error) ||
-      !read_file(archive, bytes, error)) {
+  const std::string copy = scratch + "/config";
+  const std::string password = common::md5_hex(options.key);
+  if (!copy_config_dir(options.config_dir, copy, error) ||
+      (!volumes.volumes.empty() && !store_volume_count(copy, volumes.volumes.size(), error)) ||
+      !compress_directory(copy, archive, password,
+                          PayloadLayout{.one_block = true, .store_times = false}, error) ||
+      !reseal_archive(archive, password, error) || !read_file(archive, bytes, error)) {
     return false;
   }
   bytes[1] = '\x0A';
   return true;
+}
+
+// The folder the package is written into, where its volumes go.
+std::string output_directory(const std::string& output_path) {
+  const fs::path parent = host_path(output_path).parent_path();
+  return parent.empty() ? std::string(".") : utf8_path(parent);
 }
 
 void write_marker(std::ofstream& out, std::string_view marker) {
@@ -112,9 +141,16 @@ void write_marker(std::ofstream& out, std::string_view marker) {
   out.put(package::k_marker_suffix);
 }
 
-// One section whose content is a file, copied in blocks (payloads may be large).
+// One section whose content is a file, copied in blocks (payloads may be large); an empty path
+// gives an empty section (the payload is in volumes).
 bool write_file_section(std::ofstream& out, std::string_view start, std::string_view end,
                         const std::string& path, std::string& error) {
+  if (path.empty()) {
+    out.put('\0');
+    write_marker(out, start);
+    write_marker(out, end);
+    return true;
+  }
   std::ifstream in(host_path(path), std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
@@ -220,7 +256,11 @@ bool write_payload_archive(const std::string& directory, const std::string& arch
                            std::string& error) {
   if (!check_output_path(archive, error)) return false;
   std::string warning;
-  if (compress_directory(directory, archive, common::gbk_to_utf8(password), layout, error) &&
+  ScratchDir scratch;
+  BuildReport report;
+  if (!scratch.path().empty() &&
+      compress_payload(directory, scratch.path(), archive, common::gbk_to_utf8(password), layout,
+                       report, error) &&
       check_payload(archive, directory, password, error, warning)) {
     if (!warning.empty()) std::fprintf(stderr, "pack: warning: %s\n", warning.c_str());
     return true;
@@ -247,14 +287,22 @@ bool build_package(const PackOptions& options, std::string& error) {
   }
   std::string payload;
   std::string config;
-  if (!payload_archive(options, scratch.path(), payload, error) ||
-      !check_payload_archive(options, payload, error) ||
-      !config_archive(options, scratch.path(), config, error)) {
+  BuildReport local;
+  BuildReport& report = options.report != nullptr ? *options.report : local;
+  if (!payload_archive(options, scratch.path(), payload, report, error) ||
+      !check_payload_archive(options, payload, error)) {
     return false;
   }
-  if (!write_package(options, image, payload, config, error)) {
+  if (options.volumes.size != 0 && !cut_volumes(payload, output_directory(options.output_path),
+                                                options.volumes, report.volumes, error)) {
+    return false;
+  }
+  const std::string in_package = options.volumes.size != 0 ? std::string() : payload;
+  if (!config_archive(options, scratch.path(), report.volumes, config, error) ||
+      !write_package(options, image, in_package, config, error)) {
     std::error_code ec;
     fs::remove(host_path(options.output_path), ec);
+    remove_volumes(report.volumes);
     return false;
   }
   return true;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "image_identity.h"
+#include "payload_volumes.h"
+#include "reproducible.h"
 #include "seven_zip_tool.h"
 
 namespace jev::tools {
@@ -17,8 +19,9 @@ struct PackOptions {
   // code page 936 form and its methods must be ones the installer decodes.
   std::string payload_path;
   std::string config_dir;  // the configuration files
-  // Password of the payload archive, GBK (empty: none); the install gives it to the extraction,
-  // and the payload check opens the archive with it.
+  // Password of the payload archive (empty: none), GBK as the configuration stores it; the
+  // install gives it to the extraction, which takes it as that text, so the archiver gets its
+  // UTF-8 form, and the payload check opens the archive with it.
   std::string payload_password;
   PayloadLayout payload_layout;  // how a payload directory is compressed
   std::string key;               // the three key bytes
@@ -26,13 +29,20 @@ struct PackOptions {
   std::string tag = "jev-1";
   bool patch_key = true;   // false only for test images without a KEY resource
   ImageIdentity identity;  // icon and version resource of a project build
+  // Volumes and reproducible builds.
+  VolumePlan volumes;             // size 0: the payload stays inside the package
+  BuildReport* report = nullptr;  // receives the volumes written and the time used, when set
 };
 
 // Whether a file can be written at `path`: its folder exists and `path` is not a folder.
 // Checked before any work is done, so that a mistyped -o does not cost a compression.
 bool check_output_path(const std::string& path, std::string& error);
 
-// Writes the package; false with `error` set on failure (no output file is left then).
+// Writes the package; false with `error` set on failure (no output file is left then). The same
+// options, inputs and key give the same bytes: the archives' IVs are derived from their
+// contents, the configuration archive holds no times, and SOURCE_DATE_EPOCH clamps the
+// payload's file times when it is set. With volumes the payload section is empty and the
+// volumes are written beside the package.
 bool build_package(const PackOptions& options, std::string& error);
 
 // Compresses the payload directory `directory` into `archive` as a package build does (with

@@ -13,6 +13,7 @@
 
 // The installer image's icon and version resource (project_resources.cpp).
 #include "image_identity.h"
+#include "payload_volumes.h"
 
 namespace jev::tools {
 
@@ -71,6 +72,8 @@ struct Project {
   std::string key;               // three bytes when the project gives one, else empty
   std::string archive_password;  // the payload's password (install password or payload password)
   bool one_block = false;        // payload.one_block: one solid LZMA2 block, no parallel blocks
+  // payload.volume_size and what goes with it (project_volumes.cpp): the volumes pack cuts.
+  VolumePlan volumes;
   ConfigContent config;
   ProjectSummary summary;
   // The installer image's icon and version resource (project_resources.cpp).

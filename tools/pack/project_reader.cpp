@@ -18,6 +18,7 @@
 #include "project_fields.h"
 #include "project_reader.h"
 #include "project_resources.h"
+#include "project_volumes.h"
 #include "side_text.h"
 
 namespace jev::tools {
@@ -241,6 +242,7 @@ void ProjectReader::run(const toml::table& root) {
   read_scalars(root);
   read_specials(root);
   default_switches();
+  read_project_volumes(root, path_, project_, problems_);
   read_shortcuts(root);
   read_runs(root);
   read_finish_options(root);

@@ -125,9 +125,11 @@ std::vector<std::string> compress_arguments(const std::string& directory,
                                          ? std::to_string(layout.block_bytes / mib) + "m"
                                          : std::to_string(layout.block_bytes) + "b"));
   }
+  if (!layout.store_times) argv.push_back("-mtm=off");
   if (!password.empty()) {
     argv.push_back("-p" + password);
     argv.push_back("-mhe=on");
+    argv.push_back("-mhc=off");
   }
   argv.push_back(archive);
   argv.push_back(utf8_path(fs::absolute(host_path(directory)) / "*"));

@@ -32,6 +32,9 @@ struct PayloadLayout {
   // The archiver draws its progress line on standard error (for a terminal; changes nothing in
   // the archive).
   bool show_progress = false;
+  // false: no modification times are stored (the configuration archive, whose files' times
+  // serve nobody and would make every build differ).
+  bool store_times = true;
 };
 
 // What `layout` gives, for the build summary: "LZMA2, 16 MiB blocks, decodes in parallel" or
@@ -40,7 +43,8 @@ std::string describe_layout(const PayloadLayout& layout);
 
 // The archiver's command line that compresses everything inside `directory` into `archive`
 // (names relative to the directory), laid out as `layout` says. With a non-empty `password`
-// the contents and the headers are encrypted.
+// the contents and the headers are encrypted, the header stored uncompressed so that the build
+// can fix its IVs (archive_reseal.h).
 std::vector<std::string> compress_arguments(const std::string& directory,
                                             const std::string& archive, const std::string& password,
                                             const PayloadLayout& layout);

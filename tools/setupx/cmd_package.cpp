@@ -25,6 +25,7 @@
 #include "pe_resource.h"
 #include "project.h"
 #include "setupx/commands.h"
+#include "setupx/package_volumes.h"
 #include "setupx/posix_file_system.h"
 #include "ui/plugin_store.h"
 
@@ -354,8 +355,16 @@ void print_publisher_view(Session& s, const PackageArguments& args) {
   for (const tools::IniEntry& e : content.ini) {
     if (e.key == "safe" && !e.value.empty()) payload_password = e.value;
   }
+  // A payload cut into volumes is read from them, joined, as the installer reads it.
+  std::string payload_source = args.package;
+  const auto volumes = find_volumes(content, common::gbk_to_utf8(args.package));
+  if (!volumes.empty()) {
+    print_volumes(volumes);
+    const std::string joined = (scratch.path / "volumes.7z").string();
+    if (join_found_volumes(volumes, joined)) payload_source = joined;
+  }
   archive::OpenResult opened =
-      archive::open_archive(s.files, args.package, archive::password_context(payload_password));
+      archive::open_archive(s.files, payload_source, archive::password_context(payload_password));
   if (opened.archive) {
     std::uint64_t total = 0, count = 0;
     for (const archive::FileEntry& entry : opened.archive->db.files) {
@@ -391,6 +400,12 @@ int cmd_project(const Arguments& args) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!copy_payload(s, *parsed, (dir / "payload.7z").string(), error)) return fail(error);
+  // A package whose payload was cut into volumes holds none itself: the volumes joined are it.
+  const auto volumes = find_volumes(content, common::gbk_to_utf8(parsed->package));
+  if (!volumes.empty() && std::filesystem::file_size(dir / "payload.7z", ec) == 0 &&
+      !join_found_volumes(volumes, (dir / "payload.7z").string())) {
+    return fail("the payload is in volumes beside the package, and not all of them are there");
+  }
   std::map<std::string, std::string> side_files;
   std::vector<std::string> notes;
   const std::string text =

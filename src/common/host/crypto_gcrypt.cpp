@@ -32,6 +32,19 @@ bool succeeded(gcry_error_t err) {
   return err == 0 || gcry_err_code(err) == GPG_ERR_WEAK_KEY;
 }
 
+// An AES-256-CBC cipher handle with its key and IV set; null when that fails.
+void* open_aes_cbc(const std::uint8_t* key, const std::uint8_t* iv) {
+  ensure_gcrypt_ready();
+  gcry_cipher_hd_t handle = nullptr;
+  if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, 0) != 0) return nullptr;
+  if (gcry_cipher_setkey(handle, key, k_aes256_key_size) != 0 ||
+      gcry_cipher_setiv(handle, iv, k_aes_block_size) != 0) {
+    gcry_cipher_close(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
 }  // namespace
 
 Md5Digest md5(const void* data, std::size_t size) {
@@ -85,17 +98,8 @@ bool des_ecb(std::uint8_t* data, std::size_t size, const DesKey& key, bool encry
   return succeeded(err);
 }
 
-Aes256CbcDecryptor::Aes256CbcDecryptor(const std::uint8_t* key, const std::uint8_t* iv) {
-  ensure_gcrypt_ready();
-  gcry_cipher_hd_t handle = nullptr;
-  if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, 0) != 0) return;
-  if (gcry_cipher_setkey(handle, key, k_aes256_key_size) != 0 ||
-      gcry_cipher_setiv(handle, iv, k_aes_block_size) != 0) {
-    gcry_cipher_close(handle);
-    return;
-  }
-  handle_ = handle;
-}
+Aes256CbcDecryptor::Aes256CbcDecryptor(const std::uint8_t* key, const std::uint8_t* iv)
+    : handle_(open_aes_cbc(key, iv)) {}
 
 Aes256CbcDecryptor::~Aes256CbcDecryptor() {
   if (handle_ != nullptr) gcry_cipher_close(static_cast<gcry_cipher_hd_t>(handle_));
@@ -105,6 +109,19 @@ bool Aes256CbcDecryptor::decrypt(std::uint8_t* data, std::size_t size) {
   if (handle_ == nullptr || size % k_aes_block_size != 0) return false;
   if (size == 0) return true;
   return gcry_cipher_decrypt(static_cast<gcry_cipher_hd_t>(handle_), data, size, nullptr, 0) == 0;
+}
+
+Aes256CbcEncryptor::Aes256CbcEncryptor(const std::uint8_t* key, const std::uint8_t* iv)
+    : handle_(open_aes_cbc(key, iv)) {}
+
+Aes256CbcEncryptor::~Aes256CbcEncryptor() {
+  if (handle_ != nullptr) gcry_cipher_close(static_cast<gcry_cipher_hd_t>(handle_));
+}
+
+bool Aes256CbcEncryptor::encrypt(std::uint8_t* data, std::size_t size) {
+  if (handle_ == nullptr || size % k_aes_block_size != 0) return false;
+  if (size == 0) return true;
+  return gcry_cipher_encrypt(static_cast<gcry_cipher_hd_t>(handle_), data, size, nullptr, 0) == 0;
 }
 
 }  // namespace jev::common

@@ -170,6 +170,26 @@ struct AesState {
   UCHAR iv[k_aes_block_size] = {};
 };
 
+// A key object for `key` with the chaining value `iv`; null when CNG refuses.
+AesState* make_aes_state(const std::uint8_t* key, const std::uint8_t* iv) {
+  const BCRYPT_ALG_HANDLE provider = providers().aes_cbc;
+  if (provider == nullptr) return nullptr;
+  auto state = std::make_unique<AesState>();
+  if (!succeeded(::BCryptGenerateSymmetricKey(provider, &state->key, nullptr, 0,
+                                              const_cast<PUCHAR>(key), k_aes256_key_size, 0))) {
+    return nullptr;
+  }
+  std::memcpy(state->iv, iv, k_aes_block_size);
+  return state.release();
+}
+
+void destroy_aes_state(void* handle) {
+  auto* state = static_cast<AesState*>(handle);
+  if (state == nullptr) return;
+  ::BCryptDestroyKey(state->key);
+  delete state;
+}
+
 }  // namespace
 
 Md5Digest md5(const void* data, std::size_t size) {
@@ -211,23 +231,11 @@ bool des_ecb(std::uint8_t* data, std::size_t size, const DesKey& key, bool encry
   return cipher.run(data, size, encrypt);
 }
 
-Aes256CbcDecryptor::Aes256CbcDecryptor(const std::uint8_t* key, const std::uint8_t* iv) {
-  const BCRYPT_ALG_HANDLE provider = providers().aes_cbc;
-  if (provider == nullptr) return;
-  auto state = std::make_unique<AesState>();
-  if (!succeeded(::BCryptGenerateSymmetricKey(provider, &state->key, nullptr, 0,
-                                              const_cast<PUCHAR>(key), k_aes256_key_size, 0))) {
-    return;
-  }
-  std::memcpy(state->iv, iv, k_aes_block_size);
-  handle_ = state.release();
-}
+Aes256CbcDecryptor::Aes256CbcDecryptor(const std::uint8_t* key, const std::uint8_t* iv)
+    : handle_(make_aes_state(key, iv)) {}
 
 Aes256CbcDecryptor::~Aes256CbcDecryptor() {
-  auto* state = static_cast<AesState*>(handle_);
-  if (state == nullptr) return;
-  ::BCryptDestroyKey(state->key);
-  delete state;
+  destroy_aes_state(handle_);
 }
 
 bool Aes256CbcDecryptor::decrypt(std::uint8_t* data, std::size_t size) {
@@ -236,6 +244,25 @@ bool Aes256CbcDecryptor::decrypt(std::uint8_t* data, std::size_t size) {
   return in_pieces(data, size, [state](std::uint8_t* bytes, std::size_t n) {
     ULONG written = 0;
     return succeeded(::BCryptDecrypt(state->key, bytes, static_cast<ULONG>(n), nullptr, state->iv,
+                                     k_aes_block_size, bytes, static_cast<ULONG>(n), &written,
+                                     0)) &&
+           written == n;
+  });
+}
+
+Aes256CbcEncryptor::Aes256CbcEncryptor(const std::uint8_t* key, const std::uint8_t* iv)
+    : handle_(make_aes_state(key, iv)) {}
+
+Aes256CbcEncryptor::~Aes256CbcEncryptor() {
+  destroy_aes_state(handle_);
+}
+
+bool Aes256CbcEncryptor::encrypt(std::uint8_t* data, std::size_t size) {
+  auto* state = static_cast<AesState*>(handle_);
+  if (state == nullptr || size % k_aes_block_size != 0) return false;
+  return in_pieces(data, size, [state](std::uint8_t* bytes, std::size_t n) {
+    ULONG written = 0;
+    return succeeded(::BCryptEncrypt(state->key, bytes, static_cast<ULONG>(n), nullptr, state->iv,
                                      k_aes_block_size, bytes, static_cast<ULONG>(n), &written,
                                      0)) &&
            written == n;

@@ -1,4 +1,5 @@
-// AES-256-CBC decryption: the published CBC-AES256 vectors, whole and block by block.
+// AES-256-CBC decryption and encryption: the published CBC-AES256 vectors, whole and block by
+// block.
 #include "common/aes_cbc.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,16 @@ TEST(AesCbc, RefusesPartialBlocks) {
   auto data = k_cipher;
   EXPECT_FALSE(decryptor.decrypt(data.data(), 15));
   EXPECT_EQ(data, k_cipher);
+}
+
+TEST(AesCbc, EncryptsTheVectorAcrossCalls) {
+  Aes256CbcEncryptor encryptor(k_key.data(), k_iv.data());
+  ASSERT_TRUE(encryptor.ok());
+  auto data = k_plain;
+  ASSERT_TRUE(encryptor.encrypt(data.data(), 32));
+  ASSERT_TRUE(encryptor.encrypt(data.data() + 32, 32));
+  EXPECT_EQ(data, k_cipher);
+  EXPECT_FALSE(encryptor.encrypt(data.data(), 8));
 }
 
 }  // namespace

@@ -158,8 +158,15 @@ TEST(PayloadLayout, ArchiverArguments) {
        {"-m0=LZMA2:c=1572864b"},
        "LZMA2, 1572864 bytes blocks, decodes in parallel"},
       {{.one_block = true}, "", {"-mmt=2"}, "LZMA2, one solid block"},
-      {{.one_block = true}, "pw d", {"-mmt=2", "-ppw d", "-mhe=on"}, "LZMA2, one solid block"},
-      {{}, "x", {"-m0=LZMA2:c=16m", "-px", "-mhe=on"}, "LZMA2, 16 MiB blocks"},
+      {{.one_block = true},
+       "pw d",
+       {"-mmt=2", "-ppw d", "-mhe=on", "-mhc=off"},
+       "LZMA2, one solid block"},
+      {{}, "x", {"-m0=LZMA2:c=16m", "-px", "-mhe=on", "-mhc=off"}, "LZMA2, 16 MiB blocks"},
+      {{.one_block = true, .store_times = false},
+       "k",
+       {"-mmt=2", "-mtm=off", "-pk", "-mhe=on", "-mhc=off"},
+       "LZMA2, one solid block"},
       // The progress line on standard error instead of no progress at all.
       {{.show_progress = true}, "", {"-m0=LZMA2:c=16m"}, "LZMA2, 16 MiB blocks"},
   };

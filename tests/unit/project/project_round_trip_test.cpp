@@ -69,7 +69,7 @@ void write_rich_config(const fs::path& config, const fs::path& scratch) {
       "安装后是否显示完成界面=真\r\n选择框_显示空间=真\r\n压缩原大小=123456\r\nI_reg=真\r\n"
       "安装密码=900150983cd24fb0d6963f7d28e17f72\r\n同意条款k=假\r\n基本组件勾选=真，假，真\r\n"
       "是否生成卸载程序=1\r\n卸载模式=后台卸载\r\n安装包封装模式=copy-50\r\n压缩分卷数=2\r\n"
-      "压缩分卷文件名=a.001+a.002\r\n分卷大小=10M\r\n"
+      "压缩分卷文件名=a.001+a.002\r\n分卷大小=64K\r\n"
       "[ml]\r\nch=真\r\nzwj=真,need.dll\r\nfb=s\r\n"
       "[安装包命令行]\r\np=/D=\r\njp=/J\r\nhideend=/H\r\nhp=/Q\r\n"
       "[界面_可视]\r\n选择组件可视=假\r\n"
@@ -177,7 +177,7 @@ class ProjectRoundTrip : public ::testing::Test {
                   dir / "out.txt"),
               0)
         << slurp(dir / "out.txt") << slurp(dir / "project" / "project.toml");
-    EXPECT_EQ(payload_of(slurp(first)), payload_of(slurp(second)));
+    EXPECT_EQ(payload_of(slurp(first)), payload_or_volumes(second));
     EXPECT_FALSE(payload_of(slurp(first)).empty());
     for (const char* name : {"first", "second"}) {
       ASSERT_EQ(run(JEV_SETUPX_EXE,
@@ -199,6 +199,17 @@ class ProjectRoundTrip : public ::testing::Test {
     if (key == "hp") return std::string(config::k_default_background_switch);
     if (key == "hideend") return std::string(config::k_default_hide_finish_switch);
     return value;
+  }
+
+  // The payload section of `package`, or when it is empty (the payload was cut into volumes),
+  // the section as it would hold the volumes beside it (a.001, a.002, ...) joined.
+  std::string payload_or_volumes(const fs::path& package) {
+    std::string section = payload_of(slurp(package));
+    if (section != "JEV-mark=7zipdataA\x01") return section;
+    for (int i = 1; fs::exists(package.parent_path() / ("a.00" + std::to_string(i))); ++i) {
+      section += slurp(package.parent_path() / ("a.00" + std::to_string(i)));
+    }
+    return section;
   }
 
   // Every data.ini value reads the same, and every companion file decodes to the same content.
@@ -245,6 +256,11 @@ class ProjectRoundTrip : public ::testing::Test {
 };
 
 TEST_F(ProjectRoundTrip, EverySettingSurvives) {
+  // Enough incompressible bytes for the two 64 KiB volumes the configuration names.
+  std::string noise(100000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  spill(dir / "payload" / "bin" / "noise.bin", noise);
   write_rich_config(dir / "config", dir);
   round_trip(dir / "config");
 }
@@ -320,10 +336,60 @@ TEST_F(ProjectRoundTrip, BuildDrawsAKeyAndPrintsASummary) {
   EXPECT_NE(report.find("compression  LZMA2, 16 MiB blocks, decodes in parallel"),
             std::string::npos)
       << report;
+  EXPECT_NE(report.find("reproducible no: the key is random"), std::string::npos) << report;
   // The package opens with the key the image now carries.
   ASSERT_EQ(run(JEV_SETUPX_EXE, {"info", (dir / "out.exe").string()}, dir / "out.txt"), 0)
       << slurp(dir / "out.txt");
   EXPECT_NE(slurp(dir / "out.txt").find("configuration archive  opens"), std::string::npos);
+}
+
+TEST_F(ProjectRoundTrip, APackageCutIntoVolumesComesBackWhole) {
+  std::string noise(100000, '\0');
+  std::uint32_t x = 99;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  spill(dir / "payload" / "noise.bin", noise);
+  spill(dir / "project.toml",
+        "[package]\npayload = \"payload\"\nkey = \"0a0b0c\"\n[product]\nname = \"卷\"\n"
+        "[payload]\nvolume_size = \"64K\"\n");
+  fs::create_directories(dir / "cut");
+  ASSERT_EQ(run(JEV_PACK_EXE,
+                {"build", (dir / "project.toml").string(), "--image", (dir / "setup.exe").string(),
+                 "-o", (dir / "cut" / "setup.exe").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_NE(slurp(dir / "out.txt").find("reproducible yes"), std::string::npos);
+  const std::string volumes = slurp(dir / "cut" / "卷.001") + slurp(dir / "cut" / "卷.002");
+  ASSERT_GT(volumes.size(), noise.size());
+  ASSERT_EQ(run(JEV_SETUPX_EXE, {"info", (dir / "cut" / "setup.exe").string()}, dir / "out.txt"),
+            0);
+  EXPECT_NE(slurp(dir / "out.txt").find("payload                4 files, 100013 bytes"),
+            std::string::npos)
+      << slurp(dir / "out.txt");
+  ASSERT_EQ(run(JEV_SETUPX_EXE,
+                {"project", (dir / "cut" / "setup.exe").string(), "-o", (dir / "back").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_EQ(slurp(dir / "back" / "payload.7z"), volumes);
+  fs::create_directories(dir / "again");
+  ASSERT_EQ(run(JEV_PACK_EXE,
+                {"build", (dir / "back" / "project.toml").string(), "--image",
+                 (dir / "setup.exe").string(), "-o", (dir / "again" / "setup.exe").string()},
+                dir / "out.txt"),
+            0)
+      << slurp(dir / "out.txt");
+  EXPECT_EQ(slurp(dir / "again" / "卷.001") + slurp(dir / "again" / "卷.002"), volumes);
+
+  // Without its second volume the package still describes itself, and says what is missing.
+  fs::remove(dir / "cut" / "卷.002");
+  run(JEV_SETUPX_EXE, {"info", (dir / "cut" / "setup.exe").string()}, dir / "out.txt");
+  EXPECT_NE(slurp(dir / "out.txt").find("  卷.002  missing"), std::string::npos)
+      << slurp(dir / "out.txt");
+  EXPECT_NE(run(JEV_SETUPX_EXE,
+                {"project", (dir / "cut" / "setup.exe").string(), "-o", (dir / "gone").string()},
+                dir / "out.txt"),
+            0);
 }
 
 TEST_F(ProjectRoundTrip, OneBlockFromTheProjectOrTheCommandLine) {

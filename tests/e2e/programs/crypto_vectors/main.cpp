@@ -187,6 +187,12 @@ void check_aes() {
   data = k_aes_cipher;
   check(!decryptor.decrypt(data.data(), 15) && data == k_aes_cipher,
         "aes-256-cbc refuses a partial block");
+  // Encryption (the package builder's), in one call and chained across two.
+  data = from_hex(k_aes_plain);
+  Aes256CbcEncryptor encryptor(k_aes_key.data(), k_aes_iv.data());
+  const bool encrypted = encryptor.ok() && encryptor.encrypt(data.data(), 16) &&
+                         encryptor.encrypt(data.data() + 16, 48);
+  check(encrypted && data == k_aes_cipher, "aes-256-cbc encryption known answer", hex(data));
 
   // Large input: one call, 64 KiB pieces, and four threads at once all give the same bytes.
   bytes large(4 << 20);
