@@ -12,6 +12,7 @@
 #include "common/codepage.h"
 #include "package_builder.h"
 #include "seven_zip_tool.h"
+#include "unit/host_files.h"
 #include "unit/package/pe_fixture.h"
 
 namespace jev::tools {
@@ -20,15 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::make_pe_fixture;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
+using testing::slurp;
+using testing::spill;
 
 // What a run of a tool printed, and its exit code.
 struct ToolRun {

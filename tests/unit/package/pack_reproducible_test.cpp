@@ -17,6 +17,7 @@
 #include "common/digest.h"
 #include "package_builder.h"
 #include "seven_zip_tool.h"
+#include "unit/host_files.h"
 #include "unit/package/pe_fixture.h"
 
 namespace jev::tools {
@@ -24,15 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
+using testing::slurp;
+using testing::spill;
 
 // Bytes that do not compress.
 std::string noise(std::size_t size, std::uint32_t seed) {

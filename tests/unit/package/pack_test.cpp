@@ -17,6 +17,7 @@
 #include "package_builder.h"
 #include "pe_resource.h"
 #include "seven_zip_tool.h"
+#include "unit/host_files.h"
 #include "unit/package/package_fixture.h"
 #include "unit/package/pe_fixture.h"
 
@@ -28,14 +29,8 @@ using namespace package::testing;
 using testing::k_pe_fixture_data_at;
 using testing::make_pe_fixture;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using testing::slurp;
+using testing::spill;
 
 struct ScratchDir {
   fs::path path;

@@ -10,6 +10,7 @@
 
 #include "package_builder.h"
 #include "seven_zip_tool.h"
+#include "unit/host_files.h"
 #include "unit/package/pe_fixture.h"
 
 namespace jev::tools {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+using testing::slurp;
 // Runs setupx with its standard output captured into `out`; the exit code.
 int setupx(const std::vector<std::string>& args, const fs::path& out) {
   std::string command = std::string(JEV_SETUPX_EXE);

@@ -21,6 +21,7 @@
 #include "plugin_files.h"
 #include "project.h"
 #include "seven_zip_tool.h"
+#include "unit/host_files.h"
 #include "unit/package/pe_fixture.h"
 
 namespace jev::tools {
@@ -32,15 +33,8 @@ std::string g(std::string_view utf8) {
   return common::utf8_to_gbk(utf8);
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::slurp;
+using testing::spill;
 
 // Runs a tool with its output captured into `out`; the exit code.
 int run(const char* tool, const std::vector<std::string>& args, const fs::path& out) {
