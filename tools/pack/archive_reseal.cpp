@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "archive_header_walk.h"
 #include "common/aes_cbc.h"
@@ -192,10 +193,15 @@ void reseal_in_place(std::fstream& file, const Bytes& password) {
   // The seed: the key and everything the header says about the contents (names, sizes, times,
   // CRCs), the random IVs left out.
   const Key data_key = inner.empty() ? *header_key : key_for(keys, inner[0], password);
-  Bytes seed_input = {'j', 'e', 'v', ' ', 'r', 'e', 's', 'e', 'a', 'l'};
-  seed_input.insert(seed_input.end(), data_key.begin(), data_key.end());
+  static constexpr std::string_view k_label = "jev reseal";
   const Bytes plain = without_ivs(header, inner);
-  seed_input.insert(seed_input.end(), plain.begin(), plain.end());
+  // Laid out by hand: GCC 12 takes inserts into a fresh vector here for overflows.
+  Bytes seed_input(k_label.size() + data_key.size() + plain.size());
+  std::memcpy(seed_input.data(), k_label.data(), k_label.size());
+  std::memcpy(seed_input.data() + k_label.size(), data_key.data(), data_key.size());
+  if (!plain.empty()) {
+    std::memcpy(seed_input.data() + k_label.size() + data_key.size(), plain.data(), plain.size());
+  }
   const common::Sha256Digest seed = common::sha256(seed_input.data(), seed_input.size());
   std::uint32_t index = 0;
   for (const AesStream& s : inner) {
