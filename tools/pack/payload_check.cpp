@@ -117,7 +117,7 @@ bool check_payload(const std::string& archive, const std::string& shown_as, std:
       }
       error = shown_as + ": " + entry_name + ": compression method " +
               archive::method_name(coder.method_id) +
-              " is not one the installer decodes (it decodes Copy, LZMA, LZMA2 and Deflate, "
+              " is not one the installer decodes (it decodes Copy, LZMA, LZMA2, PPMd and Deflate, "
               "the BCJ, BCJ2, ARM, ARMT, ARM64 and Delta filters, and AES-256)";
       return false;
     }
