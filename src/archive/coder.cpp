@@ -22,6 +22,7 @@ struct method_entry {
 const std::vector<std::uint8_t> k_x86_short{0x04};
 const std::vector<std::uint8_t> k_arm_short{0x07};
 const std::vector<std::uint8_t> k_armt_short{0x08};
+const std::vector<std::uint8_t> k_ppmd{0x03, 0x04, 0x01};
 
 const std::vector<method_entry>& method_table() {
   static const std::vector<method_entry> table = {
@@ -39,7 +40,7 @@ const std::vector<method_entry>& method_table() {
       {k_armt_short, "ARMT", true},
       {method::deflate, "Deflate", true},
       {method::aes256, "7zAES", true},
-      {method::ppmd, "PPMD", true},
+      {k_ppmd, "PPMD", true},
       {{0x04, 0x02, 0x02}, "BZip2", false},
       {{0x04, 0x01, 0x09}, "Deflate64", false},
       {{0x03, 0x03, 0x02, 0x05}, "PPC", false},
@@ -89,7 +90,7 @@ std::unique_ptr<InStream> make_single_input(const CoderSpec& spec, std::unique_p
   if (id == method::delta) return make_delta_decoder(std::move(in), props, unpack_size);
   if (id == method::deflate) return make_deflate_decoder(std::move(in), unpack_size);
   if (id == method::aes256) return make_aes_decoder(std::move(in), props, unpack_size, context);
-  if (id == method::ppmd) return make_ppmd_decoder(std::move(in), props, unpack_size);
+  if (id == k_ppmd) return make_ppmd_decoder(std::move(in), props, unpack_size);
   return make_branch_filter(spec, std::move(in), unpack_size);
 }
 
@@ -164,7 +165,7 @@ std::uint64_t decoder_memory(const CoderSpec& spec) {
       return std::min<std::uint64_t>(lzma2_dictionary_size(spec.properties), max_lzma_window()) +
              k_buffers;
     }
-    if (spec.method_id == method::ppmd) {
+    if (spec.method_id == k_ppmd) {
       return std::min<std::uint64_t>(ppmd_model_size(spec.properties), max_lzma_window()) +
              k_buffers;
     }

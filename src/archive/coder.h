@@ -67,7 +67,6 @@ inline const std::vector<std::uint8_t> delta{0x03};
 inline const std::vector<std::uint8_t> arm64{0x0A};
 inline const std::vector<std::uint8_t> lzma2{0x21};
 inline const std::vector<std::uint8_t> lzma{0x03, 0x01, 0x01};
-inline const std::vector<std::uint8_t> ppmd{0x03, 0x04, 0x01};
 inline const std::vector<std::uint8_t> bcj_x86{0x03, 0x03, 0x01, 0x03};
 inline const std::vector<std::uint8_t> bcj2{0x03, 0x03, 0x01, 0x1B};
 inline const std::vector<std::uint8_t> arm{0x03, 0x03, 0x05, 0x01};

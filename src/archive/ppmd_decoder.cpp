@@ -2,8 +2,7 @@
 // model order and its memory size, then one range-coded stream of `unpack_size` symbols. The
 // model's memory is checked against the largest window of this build before it is allocated.
 #include <algorithm>
-#include <new>
-#include <string>
+#include <cstdio>
 
 #include "archive/decoders.h"
 #include "archive/input_buffer.h"
@@ -22,36 +21,37 @@ struct ppmd_properties {
   std::uint32_t memory;
 };
 
+[[noreturn]] void refuse(const char* format, unsigned first, unsigned second = 0,
+                         unsigned third = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, first, second, third);
+  throw DecodeError(ErrorKind::unsupported, text);
+}
+
 ppmd_properties parse_properties(const byte_vector& props) {
   if (props.size() < 5) throw_damaged(k_name, "invalid properties");
   const ppmd_properties result{props[0], std::uint32_t{props[1]} | (std::uint32_t{props[2]} << 8) |
                                              (std::uint32_t{props[3]} << 16) |
                                              (std::uint32_t{props[4]} << 24)};
   if (result.order < ppmd::k_min_order || result.order > ppmd::k_max_order) {
-    throw DecodeError(ErrorKind::unsupported, "PPMd model order " + std::to_string(result.order) +
-                                                  " (2 to 64 are decoded)");
+    refuse("PPMd model order %u (2 to 64 are decoded)", result.order);
   }
   if (result.memory < ppmd::k_min_memory || result.memory > ppmd::k_max_memory) {
-    throw DecodeError(ErrorKind::unsupported,
-                      "PPMd model size of " + std::to_string(result.memory) + " bytes");
+    refuse("PPMd model size of %u bytes", result.memory);
   }
   return result;
 }
 
 std::unique_ptr<ppmd::model> make_model(const ppmd_properties& props) {
-  const std::uint64_t mib = props.memory >> 20;
+  const unsigned mib = props.memory >> 20;
+  const auto limit = static_cast<unsigned>(max_lzma_window() >> 20);
   if (props.memory > max_lzma_window()) {
-    throw DecodeError(ErrorKind::unsupported,
-                      "PPMd model of " + std::to_string(mib) + " MiB is too large: this " +
-                          std::to_string(sizeof(void*) * 8) + "-bit program decodes with at most " +
-                          std::to_string(max_lzma_window() >> 20) + " MiB");
+    refuse("PPMd model of %u MiB is too large: this %u-bit program decodes with at most %u MiB",
+           mib, static_cast<unsigned>(sizeof(void*) * 8), limit);
   }
-  try {
-    return std::make_unique<ppmd::model>(props.order, props.memory);
-  } catch (const std::bad_alloc&) {
-    throw DecodeError(ErrorKind::unsupported,
-                      "not enough memory for the PPMd model of " + std::to_string(mib) + " MiB");
-  }
+  auto model = std::make_unique<ppmd::model>(props.order, props.memory);
+  if (!model->allocated()) refuse("not enough memory for the PPMd model of %u MiB", mib);
+  return model;
 }
 
 class ppmd_stream final : public InStream {

@@ -3,6 +3,7 @@
 // halving of statistics. The per-symbol decoding is in ppmd_symbol.cpp.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "archive/ppmd_model.h"
@@ -34,8 +35,9 @@ bool range_state::init(const std::uint8_t* data) {
 
 model::model(unsigned order, std::uint32_t memory)
     : size_(memory), align_((4 - memory) & 3), max_order_(order) {
-  memory_.reset(new std::uint8_t[std::size_t{align_} + size_]);
+  memory_.reset(new (std::nothrow) std::uint8_t[std::size_t{align_} + size_]);
   base_ = memory_.get();
+  if (base_ == nullptr) return;
   unsigned units = 0;
   for (unsigned i = 0; i < k_indexes; ++i) {
     const unsigned step = i >= 12 ? 4 : (i >> 2) + 1;

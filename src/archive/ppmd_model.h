@@ -79,9 +79,11 @@ class model {
   static constexpr int k_end_mark = -1;
   static constexpr int k_data_error = -2;
 
-  // Allocates `memory` bytes (k_min_memory..k_max_memory; throws std::bad_alloc when the
-  // system has not got them) and starts the model at `order` (k_min_order..k_max_order).
+  // Allocates `memory` bytes (k_min_memory..k_max_memory) and starts the model at `order`
+  // (k_min_order..k_max_order); see allocated().
   model(unsigned order, std::uint32_t memory);
+  // False when the system had not got the memory: the model must not be used then.
+  bool allocated() const { return memory_ != nullptr; }
   model(const model&) = delete;
   model& operator=(const model&) = delete;
 

@@ -18,6 +18,8 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
+const bytes k_ppmd{0x03, 0x04, 0x01};  // the method id
+
 // Serves its bytes in pieces of at most `piece` bytes per read.
 class piece_stream : public InStream {
  public:
@@ -49,7 +51,7 @@ bytes props_of(unsigned order, std::uint32_t memory) {
 
 std::unique_ptr<InStream> ppmd_decoder(const bytes& props, bytes packed, std::uint64_t size,
                                        std::size_t piece = SIZE_MAX) {
-  CoderSpec spec{method::ppmd, props, 1, 1};
+  CoderSpec spec{k_ppmd, props, 1, 1};
   std::vector<std::unique_ptr<InStream>> inputs;
   inputs.push_back(std::make_unique<piece_stream>(std::move(packed), piece));
   return make_decoder(spec, std::move(inputs), size, {});
@@ -87,7 +89,7 @@ class PpmdDecoder : public ArchiveTest {
     }
     const Archive& a = *opened.archive;
     const Folder& folder = a.db.streams.folders.at(0);
-    EXPECT_EQ(folder.coders.at(0).method_id, method::ppmd);
+    EXPECT_EQ(folder.coders.at(0).method_id, k_ppmd);
     raw.props = folder.coders.at(0).properties;
     raw.unpack_size = folder.unpack_size();
     raw.packed.resize(a.db.streams.pack_sizes.at(0));
@@ -177,10 +179,10 @@ TEST_F(PpmdDecoder, RefusesHostilePropertiesBeforeAllocating) {
 
 TEST_F(PpmdDecoder, ModelMemoryIsChargedToTheDecodingBudget) {
   if (!have_tool()) return;
-  const CoderSpec big{method::ppmd, props_of(6, 256u << 20), 1, 1};
+  const CoderSpec big{k_ppmd, props_of(6, 256u << 20), 1, 1};
   EXPECT_GE(decoder_memory(big), std::uint64_t{256} << 20);
   EXPECT_LT(decoder_memory(big), std::uint64_t{257} << 20);
-  EXPECT_LT(decoder_memory({method::ppmd, props_of(1, 256u << 20), 1, 1}), std::uint64_t{1} << 20);
+  EXPECT_LT(decoder_memory({k_ppmd, props_of(1, 256u << 20), 1, 1}), std::uint64_t{1} << 20);
   // As many decoding threads as models of 256 MiB fit in the window budget of this build (the
   // folder's model is set to that size here: 7zz writes smaller ones for small inputs).
   const fs::path source = work_ / "src";

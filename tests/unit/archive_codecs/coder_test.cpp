@@ -13,7 +13,7 @@ TEST(Coder, MethodNames) {
   EXPECT_EQ(method_name({0x04, 0x02, 0x02}), "BZip2");
   EXPECT_EQ(method_name({0x7F, 0x01}), "7F01");
   EXPECT_TRUE(is_supported_method(method::aes256));
-  EXPECT_TRUE(is_supported_method(method::ppmd));
+  EXPECT_TRUE(is_supported_method({0x03, 0x04, 0x01}));
   EXPECT_FALSE(is_supported_method({0x04, 0x01, 0x09}));
 }
 
