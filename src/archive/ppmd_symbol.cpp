@@ -121,8 +121,16 @@ int model::decode_escaped(range_state& rc, std::uint8_t* mask) {
     min_context_ = mc;
     symbol_state* const first = stats(mc);
     symbol_state* const end = first + mc->num_stats;
-    std::uint32_t high = 0;
-    for (const symbol_state* p = first; p != end; ++p) high += p->freq & mask[p->symbol];
+    // Two sums side by side: the loads of one state do not wait for the other's.
+    const symbol_state* p = first;
+    std::uint32_t high = (mc->num_stats & 1) != 0 ? p->freq & mask[p->symbol] : 0;
+    p += mc->num_stats & 1;
+    std::uint32_t other = 0;
+    for (; p != end; p += 2) {
+      high += p[0].freq & mask[p[0].symbol];
+      other += p[1].freq & mask[p[1].symbol];
+    }
+    high += other;
     std::uint32_t total;
     see_state* see = escape_estimate(masked, total);
     total += high;
