@@ -10,9 +10,11 @@
 #           `pack payload` writes it by default: LZMA2 in blocks that decode in parallel
 #   solid   the same corpus as one solid block (`pack payload --one-block`)
 #   small   many small files of text and binary data, encrypted with encrypted headers
+#   ppmd    the same corpus as `7zz a -m0=PPMd` writes it (PPMd, BCJ before the executables)
 # Every output is compared with its source (diff -r). The table of each archive ends with the
-# goals: setupx (all cores) against 7zz -mmt=1 on blocks (0.6) and solid (1.0), against 7zz
-# on small (1.0), and setupx's peak memory against dictionary x threads + 64 MiB. Missed goals
+# goals: setupx (all cores) against 7zz -mmt=1 on blocks (0.6), solid (1.0) and ppmd (1.2),
+# against 7zz on small (1.0), and setupx's peak memory against dictionary x threads + 64 MiB
+# (a PPMd model counts as its dictionary). Missed goals
 # are reported, not failed: timings on a shared machine are noisy. A wrong output fails.
 #
 #   bench/run.sh                   after a host build of setupx and pack
@@ -75,6 +77,8 @@ make_archive "$work/solid-$size_mb.7z" "$pack" payload "$corpus" --one-block \
   -o "$work/solid-$size_mb.7z.tmp"
 make_archive "$work/small-$small_files.7z" 7zz a -t7z -bd -bso0 -bsp0 -p"$password" -mhe=on \
   "$work/small-$small_files.7z.tmp" "$small/*"
+make_archive "$work/ppmd-$size_mb.7z" 7zz a -t7z -bd -bso0 -bsp0 -m0=PPMd \
+  "$work/ppmd-$size_mb.7z.tmp" "$corpus/*"
 
 # The largest dictionary of an archive's methods in MiB ("LZMA2:24" is 2^24 bytes, "LZMA2:3m"
 # 3 MiB).
@@ -82,8 +86,14 @@ dictionary_mib() {
   7zz l -slt "$@" | awk '
     /^Method = / {
       for (i = 3; i <= NF; ++i) {
-        if (split($i, part, ":") < 2 || part[1] !~ /^LZMA/) continue
-        v = part[2]
+        n = split($i, part, ":")
+        if (part[1] == "PPMD") {  # PPMD:o6:mem24 (2^24 bytes) or PPMD:mem192m:o32
+          for (k = 2; k <= n; ++k) if (part[k] ~ /^mem/) v = substr(part[k], 4)
+        } else if (n < 2 || part[1] !~ /^LZMA/) {
+          continue
+        } else {
+          v = part[2]
+        }
         if (v ~ /m$/) mib = v + 0
         else if (v ~ /k$/) mib = (v + 0) / 1024
         else if (v ~ /g$/) mib = (v + 0) * 1024
@@ -169,4 +179,5 @@ echo "machine: $cores cores, setupx default $threads threads; setupx $setupx"
 bench_archive a "$work/blocks-$size_mb.7z" "$corpus" 7zz-mmt1 0.6
 bench_archive b "$work/solid-$size_mb.7z" "$corpus" 7zz-mmt1 1.0
 bench_archive c "$work/small-$small_files.7z" "$small" 7zz 1.0 "$password"
+bench_archive d "$work/ppmd-$size_mb.7z" "$corpus" 7zz-mmt1 1.2
 rm -rf "$work/out" "$work/time.txt"

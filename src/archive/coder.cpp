@@ -24,6 +24,7 @@ const std::vector<std::uint8_t> k_arm_short{0x07};
 const std::vector<std::uint8_t> k_armt_short{0x08};
 // Kept out of coder.h: every constant there is built in each file that includes it.
 const std::vector<std::uint8_t> k_bzip2{0x04, 0x02, 0x02};
+const std::vector<std::uint8_t> k_ppmd{0x03, 0x04, 0x01};
 
 const std::vector<method_entry>& method_table() {
   static const std::vector<method_entry> table = {
@@ -41,7 +42,7 @@ const std::vector<method_entry>& method_table() {
       {k_armt_short, "ARMT", true},
       {method::deflate, "Deflate", true},
       {method::aes256, "7zAES", true},
-      {{0x03, 0x04, 0x01}, "PPMD", false},
+      {k_ppmd, "PPMD", true},
       {k_bzip2, "BZip2", true},
       {{0x04, 0x01, 0x09}, "Deflate64", false},
       {{0x03, 0x03, 0x02, 0x05}, "PPC", false},
@@ -92,6 +93,7 @@ std::unique_ptr<InStream> make_single_input(const CoderSpec& spec, std::unique_p
   if (id == method::deflate) return make_deflate_decoder(std::move(in), unpack_size);
   if (id == method::aes256) return make_aes_decoder(std::move(in), props, unpack_size, context);
   if (id == k_bzip2) return make_bzip2_decoder(std::move(in), unpack_size);
+  if (id == k_ppmd) return make_ppmd_decoder(std::move(in), props, unpack_size);
   return make_branch_filter(spec, std::move(in), unpack_size);
 }
 
@@ -164,6 +166,10 @@ std::uint64_t decoder_memory(const CoderSpec& spec) {
     }
     if (spec.method_id == method::lzma2) {
       return std::min<std::uint64_t>(lzma2_dictionary_size(spec.properties), max_lzma_window()) +
+             k_buffers;
+    }
+    if (spec.method_id == k_ppmd) {
+      return std::min<std::uint64_t>(ppmd_model_size(spec.properties), max_lzma_window()) +
              k_buffers;
     }
   } catch (const DecodeError&) {

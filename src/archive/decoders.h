@@ -33,6 +33,9 @@ std::unique_ptr<InStream> make_bcj2_decoder(std::vector<std::unique_ptr<InStream
                                             std::uint64_t unpack_size);
 std::unique_ptr<InStream> make_deflate_decoder(std::unique_ptr<InStream> input,
                                                std::uint64_t unpack_size);
+// PPMd variant H with the 7z range coder.
+std::unique_ptr<InStream> make_ppmd_decoder(std::unique_ptr<InStream> input,
+                                            const byte_vector& props, std::uint64_t unpack_size);
 std::unique_ptr<InStream> make_aes_decoder(std::unique_ptr<InStream> input,
                                            const byte_vector& props, std::uint64_t unpack_size,
                                            const DecodeContext& context);
@@ -46,5 +49,7 @@ std::uint64_t bzip2_decoder_memory();
 // LZMA property sizes that decoder_memory reads.
 std::uint64_t lzma_dictionary_size(const byte_vector& props);
 std::uint64_t lzma2_dictionary_size(const byte_vector& props);
+// The memory of the PPMd model that these properties ask for (its block and its tables).
+std::uint64_t ppmd_model_size(const byte_vector& props);
 
 }  // namespace jev::archive

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The 7z engine under Wine: the win64 build extracts archives made by 7zz (Chinese names, deep
 # paths, empty files and directories, BCJ on executables, encrypted headers with a Chinese
-# password, LZMA2 blocks decoded on several threads, BZip2 folders) into C:\..., under both
-# locales, and the result matches what 7zz extracts on Linux, modification times and the
+# password, LZMA2 blocks decoded on several threads, BZip2 folders, PPMd) into C:\..., under
+# both locales, and the result matches what 7zz extracts on Linux, modification times and the
 # read-only attribute included.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -28,10 +28,12 @@ chmod a-w "$tree/程序/数据/随机.bin"
 (cd "$tree" && 7zz a -mx5 -mhe=on -p'中文密码' "$src/locked.7z" . >/dev/null)
 # LZMA2 with a dictionary reset every MiB behind BCJ: the parts decode on the worker threads.
 (cd "$tree" && 7zz a -m0=BCJ -m1=LZMA2:d=1m:c=1m -mmt=2 "$src/blocks.7z" . >/dev/null)
+# PPMd at the highest order 7zz writes, with a small model that restarts, encrypted headers.
+(cd "$tree" && 7zz a -m0=PPMd:o=32:mem=64k -mhe=on -psecret "$src/ppmd.7z" . >/dev/null)
 mkdir -p "$(wine_path 'C:\')/pkg"
 # BZip2 in 100 kB blocks behind BCJ, one folder a file: the folders decode on the worker threads.
 (cd "$tree" && 7zz a -m0=BCJ -m1=BZip2:d=100k -ms=off "$src/bzip2.7z" . >/dev/null)
-cp "$src/plain.7z" "$src/locked.7z" "$src/blocks.7z" "$src/bzip2.7z" "$(wine_path 'C:\')/pkg/"
+cp "$src/plain.7z" "$src/locked.7z" "$src/blocks.7z" "$src/bzip2.7z" "$src/ppmd.7z" "$(wine_path 'C:\')/pkg/"
 
 # check_tree WINDOWS_DIR: the extracted tree equals the source tree, empty directory included.
 check_tree() {
@@ -66,6 +68,9 @@ check_tree 'C:\blocks'
 wine_run "$exe" 'C:\pkg\bzip2.7z' 'C:\bzip2'
 wine_check '[ "$WINE_EXIT" = 0 ]' "extraction of BZip2 failed: $(cat "$WINE_OUT" "$WINE_ERR")"
 check_tree 'C:\bzip2'
+wine_run "$exe" 'C:\pkg\ppmd.7z' 'C:\ppmd' '-psecret'
+wine_check '[ "$WINE_EXIT" = 0 ]' "extraction of PPMd failed: $(cat "$WINE_OUT" "$WINE_ERR")"
+check_tree 'C:\ppmd'
 
 # Chinese password and destination: arguments reach the program in UTF-16 under zh_CN.
 wine_run -l zh_CN.UTF-8 "$exe" 'C:\pkg\locked.7z' 'C:\中文目标' '-p中文密码'

@@ -40,7 +40,8 @@ DecodeContext fuzz_context() {
   return context;
 }
 
-// True when decoding the folder stays cheap: AES with few key rounds, dictionaries that fit.
+// True when decoding the folder stays cheap: AES with few key rounds, dictionaries and PPMd
+// models that fit.
 bool cheap_folder(const Folder& folder) {
   std::size_t out_index = 0;
   for (const CoderSpec& coder : folder.coders) {
@@ -51,6 +52,10 @@ bool cheap_folder(const Folder& folder) {
     const std::uint64_t size =
         out_index < folder.unpack_sizes.size() ? folder.unpack_sizes[out_index] : 0;
     if (decoder_memory(coder) > k_memory_cap && size > k_memory_cap) return false;
+    // A PPMd model takes its whole memory whatever the output.
+    if (coder.method_id == std::vector<std::uint8_t>{0x03, 0x04, 0x01} &&
+        decoder_memory(coder) > k_memory_cap)
+      return false;
     out_index += coder.num_out_streams;
   }
   return true;

@@ -4,7 +4,7 @@
 //
 // Layout: method index (1 byte), unpacked size (2 bytes, little-endian), property count (1
 // byte), properties, then the packed data (BCJ2: four parts split at sizes taken from the
-// first 6 bytes of the data).
+// first 6 bytes of the data). AES key derivations and PPMd models are kept small.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,12 +33,13 @@ class memory_stream : public InStream {
 };
 
 const std::vector<std::uint8_t> k_bzip2{0x04, 0x02, 0x02};
+const std::vector<std::uint8_t> k_ppmd{0x03, 0x04, 0x01};
 
 const std::vector<std::uint8_t>* method_of(std::uint8_t index) {
   namespace m = jev::archive::method;
   static const std::vector<std::uint8_t>* const methods[] = {
-      &m::copy, &m::lzma, &m::lzma2, &m::bcj_x86, &m::bcj2,   &m::delta,
-      &m::arm,  &m::armt, &m::arm64, &m::deflate, &m::aes256, &k_bzip2,
+      &m::copy, &m::lzma,  &m::lzma2,   &m::bcj_x86, &m::bcj2, &m::delta, &m::arm,
+      &m::armt, &m::arm64, &m::deflate, &m::aes256,  &k_bzip2, &k_ppmd,
   };
   return methods[index % (sizeof methods / sizeof methods[0])];
 }
@@ -81,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Keep the key derivation cheap: at most 2^12 rounds.
   if (spec.method_id == jev::archive::method::aes256 && !spec.properties.empty() &&
       (spec.properties[0] & 0x3F) > 12 && (spec.properties[0] & 0x3F) != 0x3F) {
+    return 0;
+  }
+  // Keep PPMd models small: at most 16 MiB.
+  if (spec.method_id == k_ppmd && spec.properties.size() >= 5 && spec.properties[4] != 0) {
     return 0;
   }
   const bool bcj2 = spec.method_id == jev::archive::method::bcj2;

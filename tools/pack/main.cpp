@@ -46,7 +46,7 @@ constexpr const char* k_usage =
     "      directory is compressed with 7zz) and the configuration directory as an encrypted\n"
     "      7z archive whose password is the MD5 hex of the key. A payload whose entry names\n"
     "      have characters outside code page 936, or whose methods the installer does not\n"
-    "      decode (PPMd, Deflate64, ...), is refused.\n"
+    "      decode (Deflate64, ...), is refused.\n"
     "      --no-key-patch: leave the image as it is (test images without a KEY resource).\n"
     "  pack payload DIR -o ARCHIVE.7z [--one-block] [--7z 7Z.EXE] [--quiet]\n"
     "      Writes just the payload archive that build makes of DIR, with the same checks.\n"

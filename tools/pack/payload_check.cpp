@@ -129,7 +129,8 @@ bool check_payload(const std::string& archive, const std::string& shown_as,
       }
       error = shown_as + ": " + entry_name + ": compression method " +
               archive::method_name(coder.method_id) +
-              " is not one the installer decodes (it decodes Copy, LZMA, LZMA2, Deflate and BZip2, "
+              " is not one the installer decodes (it decodes Copy, LZMA, LZMA2, PPMd, Deflate and "
+              "BZip2, "
               "the BCJ, BCJ2, ARM, ARMT, ARM64 and Delta filters, and AES-256)";
       return false;
     }

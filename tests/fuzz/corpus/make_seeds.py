@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of fuzz_decoders (one valid stream per method, in its input layout)
 and the seed archives of fuzz_7z_header: small archives made by 7zz with each method the
-engine decodes (copy, LZMA, LZMA2, BCJ, BCJ2, Delta, Deflate, BZip2, ARM64, AES with the password
+engine decodes (copy, LZMA, LZMA2, BCJ, BCJ2, Delta, Deflate, BZip2, PPMd, ARM64, AES with the password
 "fuzz" that the target passes, encoded and encrypted headers), and two AES archives built here
 with 2^6 key rounds, which the target decodes (it skips AES folders above 2^12 rounds to stay
 fast). Needs 7zz and openssl. Run: python3 tests/fuzz/corpus/make_seeds.py"""
@@ -27,6 +27,8 @@ SEVEN_ZIP = [  # name, 7zz switches
     ("delta", ["-mf=Delta:4", "-m0=LZMA2:d=64k"]),
     ("deflate", ["-m0=Deflate", "-mhc=off"]),
     ("bzip2", ["-m0=BZip2:d=100k", "-mhc=off"]),
+    ("ppmd", ["-m0=PPMd:o=6:mem=1m"]),
+    ("bcj_ppmd", ["-mf=BCJ", "-m0=PPMd:o=32:mem=64k"]),
     ("arm64", ["-mf=ARM64", "-m0=Copy"]),
     ("nonsolid", ["-m0=LZMA2:d=64k", "-ms=off"]),
     ("aes_lzma2", ["-m0=LZMA2:d=64k", "-p" + PASSWORD]),
@@ -111,6 +113,21 @@ def hand_made_aes():
         f.write(archive(packed + hpacked, record))
 
 
+def ppmd_stream(plain, order, memory):
+    """Properties and packed stream of PPMd written by 7zz: the only packed stream of a one-file
+    archive, which starts right after the signature header."""
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "seed.txt"), "wb") as f:
+            f.write(plain)
+        target = os.path.join(tmp, "seed.7z")
+        subprocess.run(["7zz", "a", "-bd", "-bso0", "-bsp0", "-mhc=off",
+                        f"-m0=PPMd:o={order}:mem={memory}b", target, "seed.txt"], cwd=tmp, check=True)
+        with open(target, "rb") as f:
+            data = f.read()
+    next_header_offset = struct.unpack_from("<Q", data, 12)[0]
+    return bytes([order]) + struct.pack("<I", memory), data[32:32 + next_header_offset]
+
+
 def decoder_seeds():
     """fuzz_decoders input: method index, unpacked size / 16 (2 bytes), property count,
     properties, packed data."""
@@ -126,6 +143,9 @@ def decoder_seeds():
     delta = bytearray(plain)
     for i in range(len(delta) - 1, 3, -1):
         delta[i] = (delta[i] - delta[i - 4]) & 0xFF
+    ppmd_seeds = {name: ppmd_stream(plain, order, memory)
+                  for name, order, memory in [("ppmd_o6", 6, 1 << 16), ("ppmd_o2", 2, 1 << 16),
+                                              ("ppmd_o32", 32, 1 << 16)]}
     seeds = {  # name: (method index, properties, packed)
         "copy": (0, b"", plain),
         "lzma": (1, b"\x5d" + struct.pack("<I", 1 << 16), lzma1),
@@ -134,6 +154,7 @@ def decoder_seeds():
         "delta4": (5, b"\x03", bytes(delta)),
         "deflate": (9, b"", deflated),
         "bzip2": (11, b"", bz2.compress(plain, 1)),
+        **{name: (12, props, packed) for name, (props, packed) in ppmd_seeds.items()},
     }
     for name, (index, props, packed) in seeds.items():
         data = bytes([index]) + struct.pack("<H", len(plain) // 16) + bytes([len(props)]) + props

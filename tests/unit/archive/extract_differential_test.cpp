@@ -89,6 +89,12 @@ const MatrixCase k_matrix[] = {
     {"bzip2_small_blocks_non_solid", "-m0=BZip2:d=100k -ms=off", nullptr, nullptr},
     {"bcj_bzip2", "-m0=BCJ -m1=BZip2:d=300k", nullptr, nullptr},
     {"aes_bzip2_headers", "-m0=BZip2 -psecret -mhe=on", "secret", "secret"},
+    {"ppmd", "-m0=PPMd", nullptr, nullptr},
+    {"ppmd_order32_256m", "-m0=PPMd:o=32:mem=256m", nullptr, nullptr},
+    {"ppmd_order2_1m", "-m0=PPMd:o=2:mem=1m", nullptr, nullptr},
+    {"ppmd_restarts_64k", "-m0=PPMd:o=16:mem=64k -ms=off", nullptr, nullptr},
+    {"bcj_ppmd", "-m0=BCJ -m1=PPMd", nullptr, nullptr},
+    {"aes_ppmd_headers", "-m0=PPMd:o=8:mem=4m -psecret -mhe=on", "secret", "secret"},
 };
 
 // The most segments that the LZMA2 stream of one of the archive's folders cuts into.

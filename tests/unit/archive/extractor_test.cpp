@@ -257,7 +257,7 @@ TEST_F(Extractor, EncryptedHeadersWithoutTheRightPasswordDoNotOpen) {
 
 TEST_F(Extractor, UnsupportedMethodIsNamedWithTheFile) {
   if (!have_tool()) return;
-  const fs::path archive = sample("-m0=PPMd");
+  const fs::path archive = sample("-m0=Deflate64");
   const ExtractResult result = run(archive, {});
   EXPECT_FALSE(result.complete);
   ASSERT_FALSE(result.failures.empty());
@@ -265,7 +265,7 @@ TEST_F(Extractor, UnsupportedMethodIsNamedWithTheFile) {
   EXPECT_FALSE(result.failures[0].entry.empty());
   std::string message = result.failures[0].message;
   for (char& c : message) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_NE(message.find("PPMD"), std::string::npos) << result.failures[0].message;
+  EXPECT_NE(message.find("DEFLATE64"), std::string::npos) << result.failures[0].message;
   // Entries without data are still made.
   EXPECT_TRUE(files_->exists("C:\\out\\empty.txt"));
 }

@@ -13,16 +13,17 @@ TEST(Coder, MethodNames) {
   EXPECT_EQ(method_name({0x04, 0x02, 0x02}), "BZip2");
   EXPECT_EQ(method_name({0x7F, 0x01}), "7F01");
   EXPECT_TRUE(is_supported_method(method::aes256));
-  EXPECT_FALSE(is_supported_method({0x03, 0x04, 0x01}));
+  EXPECT_TRUE(is_supported_method({0x03, 0x04, 0x01}));
+  EXPECT_FALSE(is_supported_method({0x04, 0x01, 0x09}));
 }
 
 TEST(Coder, UnsupportedMethodIsNamedInTheError) {
   try {
-    decode({0x03, 0x04, 0x01}, {}, bytes(4), 4);
+    decode({0x04, 0x01, 0x09}, {}, bytes(4), 4);
     FAIL() << "no error";
   } catch (const DecodeError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::unsupported);
-    EXPECT_STREQ(e.what(), "unsupported compression method PPMD");
+    EXPECT_STREQ(e.what(), "unsupported compression method Deflate64");
   }
 }
 

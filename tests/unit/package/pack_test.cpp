@@ -457,7 +457,7 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
   const Case cases[] = {
       {(dir.path / "foreign").string(), {"sub/" + thai, "code page 936"}},
       {foreign_archive.string(), {"sub/" + thai, "code page 936"}},
-      {made_with("PPMd"), {"PPMD", "app.txt"}},
+      {made_with("Deflate64"), {"Deflate64", "app.txt"}},
       {(dir.path / "devices").string(),
        {"payload entry \"sub/con.txt\" would be refused by the installer: ", "device name"}},
       {(dir.path / "aux_dir").string(), {"payload entry \"AUX\" would be refused", "device"}},
@@ -482,6 +482,8 @@ TEST_F(PackRoundTrip, PayloadsTheInstallerCannotTakeAreRefusedNamingFileAndCause
   o.payload_path = made_with("LZMA", {"-mf=BCJ2", "-psecret"});
   EXPECT_TRUE(build_package(o, error)) << error;
   o.payload_path = made_with("BZip2");
+  EXPECT_TRUE(build_package(o, error)) << error;
+  o.payload_path = made_with("PPMd", {"-mf=BCJ", "-psecret", "-mhe=on"});
   EXPECT_TRUE(build_package(o, error)) << error;
 }
 
