@@ -186,13 +186,18 @@ TEST_F(PackChecks, TheCommandLineSaysWhatItBuilt) {
 TEST_F(PackChecks, TheDefaultImageSaysThatItIsThe32BitOne) {
   // pack takes the setup.exe beside it when --image is not given.
   fs::create_directories(dir / "tool");
-  fs::copy_file(JEV_PACK_EXE, dir / "tool" / "pack");
+  fs::copy_file(JEV_PACK_BINARY, dir / "tool" / "pack");
   std::string image = make_pe_fixture();
   testing::put_u16(image, 0x44, 0x014C);  // machine: x86
   spill(dir / "tool" / "setup.exe", image);
-  const ToolRun run =
-      pack({"build", (dir / "project.toml").string(), "-o", (dir / "package.exe").string()},
-           (dir / "tool" / "pack").string());
+  std::string program = (dir / "tool" / "pack").string();
+  if (!std::string(JEV_TOOL_EMULATOR).empty()) {  // the copy runs through the emulator too
+    spill(dir / "run-pack", "#!/bin/sh\nexec " JEV_TOOL_EMULATOR " '" + program + "' \"$@\"\n");
+    fs::permissions(dir / "run-pack", fs::perms::owner_all);
+    program = (dir / "run-pack").string();
+  }
+  const ToolRun run = pack(
+      {"build", (dir / "project.toml").string(), "-o", (dir / "package.exe").string()}, program);
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("image        " + (dir / "tool" / "setup.exe").string() + " (32-bit)"),
             std::string::npos)
