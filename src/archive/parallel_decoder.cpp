@@ -12,6 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "archive/folder_decoder.h"
 #include "archive/lzma2_segments.h"
 #include "archive/lzma_decoder.h"
@@ -87,12 +91,22 @@ bool decodes_in_place(ArchiveSource& source, const Job& job) {
   return first && resets.finished() && first->unpacked_size == job.part.unpacked_size;
 }
 
+// The processors this process may run on: its affinity mask where the system gives one (a run
+// under taskset, or in a container held to a few cores), else every processor.
+unsigned usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 unsigned decode_threads(unsigned requested) {
   if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, k_max_default_threads);
+  return std::clamp(usable_cores(), 1u, k_max_default_threads);
 }
 
 struct DecodePipeline::State {
