@@ -221,12 +221,12 @@ struct DecodePipeline::State {
         job = jobs[next_start - base];
         ++next_start;
         window = windows.take();
-        // Whoever could start the next unit is told, one at a time.
-        if (startable()) start_cv.notify_one();
       } catch (...) {
         break;  // the calling thread meets the same failure when it creates the unit
       }
       job->started = true;
+      // Another worker may start the next unit: they are told one at a time.
+      if (windows.slot_free()) start_cv.notify_one();
       lock.unlock();
       std::exception_ptr error;
       try {
