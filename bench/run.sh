@@ -13,9 +13,13 @@
 #   ppmd    the same corpus as `7zz a -m0=PPMd` writes it (PPMd, BCJ before the executables)
 # Every output is compared with its source (diff -r). The table of each archive ends with the
 # goals: setupx (all cores) against 7zz -mmt=1 on blocks (0.6), solid (1.0) and ppmd (1.2),
-# against 7zz on small (1.0), and setupx's peak memory against dictionary x threads + 64 MiB
-# (a PPMd model counts as its dictionary). Missed goals
-# are reported, not failed: timings on a shared machine are noisy. A wrong output fails.
+# against 7zz on small (1.0), and setupx's peak memory against (threads + 1) x (dictionary +
+# 1 MiB) + 60 MiB (a PPMd model counts as its dictionary); on blocks also against 7zz on all
+# cores (0.8, in no more peak memory than 7zz's). Then, on blocks, setupx on 2, 4, 8... threads
+# up to the cores (none slower than the best of the smaller counts by more than 10 %), and the
+# writer's share: the corpus written from memory with its CRC on one thread
+# (bench/archive/write_limit), the floor of any extraction. Missed goals are reported, not
+# failed: timings on a shared machine are noisy. A wrong output fails.
 #
 #   bench/run.sh                   after a host build of setupx and pack
 #   BENCH_MB=100 bench/run.sh      corpus size in MB (default 300)
@@ -23,6 +27,7 @@
 #   BENCH_SMALL_FILES=5000         files of the small archive (default 20000)
 #   BENCH_WORK=DIR                 corpus and archives, kept between runs (default build/bench-archive)
 #   SETUPX=PATH PACK=PATH          other builds of the tools
+#   WRITE_LIMIT=PATH               the writer's share (default build/host/bench/archive/write_limit)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_WORK:-$top/build/bench-archive}
@@ -31,6 +36,7 @@ runs=${BENCH_RUNS:-3}
 small_files=${BENCH_SMALL_FILES:-20000}
 setupx=${SETUPX:-$top/build/host/tools/setupx/setupx}
 pack=${PACK:-$top/build/host/tools/pack/pack}
+write_limit=${WRITE_LIMIT:-$top/build/host/bench/archive/write_limit}
 password=bench-password  # test data only
 
 for tool in 7zz /usr/bin/time python3 bc; do
@@ -48,7 +54,7 @@ if ! grep -q -- '-mmt' <<<"$setupx_usage"; then
   mmt_one=()
 fi
 cores=$(nproc)
-threads=$((cores < 4 ? cores : 4))  # setupx's default thread count
+threads=$cores  # setupx's default thread count (its windows fit on every archive here)
 
 mkdir -p "$work"
 corpus=$work/corpus-$size_mb
@@ -146,6 +152,8 @@ bench_archive() {
       [ "${peaks[i]:-0}" -ge "$kib" ] || peaks[i]=$kib
     done
   done
+  # For the goals after the table.
+  seconds_setupx= seconds_7zz= peak_setupx=${peaks[1]} peak_7zz=${peaks[3]}
   local dict
   dict=$(dictionary_mib "${seven_pw[@]}" "$archive")
   printf '\n(%s) %s: %s MB packed, %s, dictionary %s MiB, %d run(s)\n' "$label" \
@@ -158,6 +166,7 @@ bench_archive() {
   for i in 0 1 2 3; do
     median_of[i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
   done
+  seconds_setupx=${median_of[1]} seconds_7zz=${median_of[3]}
   for i in 0 1 2 3; do
     printf '  %-15s %10.2f %10.1f %14.2f\n' "${names[$i]}" "${median_of[$i]}" \
       "$(ratio "${peaks[$i]}" 1024)" "$(ratio "${median_of[$i]}" "${median_of[2]}")"
@@ -169,14 +178,74 @@ bench_archive() {
   printf '  goal: setupx / %s = %.2f (at most %s): %s\n' "${names[$base_index]}" "$r" "$goal" \
     "$([ "$(echo "$r <= $goal" | bc -l)" = 1 ] && echo met || echo MISSED)"
   local limit peak
-  limit=$(echo "$dict * $threads + 64" | bc -l)
+  limit=$(echo "($threads + 1) * ($dict + 1) + 60" | bc -l)
   peak=$(ratio "${peaks[1]}" 1024)
-  printf '  goal: setupx peak %.1f MiB, at most %.0f MiB (%s MiB x %d threads + 64): %s\n' "$peak" \
-    "$limit" "$dict" "$threads" "$([ "$(echo "$peak <= $limit" | bc -l)" = 1 ] && echo met || echo MISSED)"
+  printf '  goal: setupx peak %.1f MiB, at most %.0f MiB ((%d threads + 1) x (%s + 1) MiB + 60): %s\n' \
+    "$peak" "$limit" "$threads" "$dict" \
+    "$([ "$(echo "$peak <= $limit" | bc -l)" = 1 ] && echo met || echo MISSED)"
+}
+
+# verdict CONDITION: met or MISSED, for bc's CONDITION.
+verdict() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo MISSED; }
+
+# Goals of the blocks archive against 7zz on all cores, after its bench_archive.
+blocks_against_7zz() {
+  local r
+  r=$(ratio "$seconds_setupx" "$seconds_7zz")
+  printf '  goal: setupx / 7zz = %.2f (at most 0.8): %s\n' "$r" "$(verdict "$r <= 0.8")"
+  printf '  goal: setupx peak %.1f MiB, at most 7zz'"'"'s %.1f MiB: %s\n' \
+    "$(ratio "$peak_setupx" 1024)" "$(ratio "$peak_7zz" 1024)" \
+    "$(verdict "$peak_setupx <= $peak_7zz")"
+}
+
+# sweep_threads ARCHIVE SOURCE: setupx on 2, 4, 8... threads and on all cores, in turn for
+# BENCH_RUNS rounds; each count's median against the best median of the counts up to it.
+sweep_threads() {
+  local archive=$1 source=$2 counts=() n run i result secs kib
+  for ((n = 2; n < cores; n *= 2)); do counts+=("$n"); done
+  counts+=("$cores")
+  local -a times peaks
+  for ((run = 0; run < runs; ++run)); do
+    for i in "${!counts[@]}"; do
+      result=$(measure "$source" "$setupx" x "$archive" -o "$work/out" "-mmt=${counts[$i]}")
+      read -r secs kib <<<"$result"
+      times[i]="${times[i]:-} $secs"
+      [ "${peaks[i]:-0}" -ge "$kib" ] || peaks[i]=$kib
+    done
+  done
+  printf '\n  %-15s %10s %10s %14s\n' "setupx -mmt=N" seconds "peak MiB" "vs best so far"
+  local best="" median worst=1
+  for i in "${!counts[@]}"; do
+    median=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
+    if [ -z "$best" ] || [ "$(echo "$median < $best" | bc -l)" = 1 ]; then best=$median; fi
+    r=$(ratio "$median" "$best")
+    [ "$(echo "$r > $worst" | bc -l)" = 1 ] && worst=$r
+    printf '  %-15s %10.2f %10.1f %14.2f\n' "-mmt=${counts[$i]}" "$median" \
+      "$(ratio "${peaks[$i]}" 1024)" "$r"
+  done
+  printf '  goal: no count more than 10 %% slower than the best of the counts up to it (worst %.2f): %s\n' \
+    "$worst" "$(verdict "$worst <= 1.1")"
+}
+
+# writer_share SOURCE: the corpus written from memory with its CRC on one thread, against
+# setupx's default.
+writer_share() {
+  if [ ! -x "$write_limit" ]; then
+    echo "  (writer's share: $write_limit not built: cmake --build build/host --target write_limit)"
+    return
+  fi
+  local line best
+  line=$("$write_limit" "$1" "$work/out" "$((runs < 3 ? 3 : runs))")
+  best=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "best") print $(i + 1) }' <<<"$line")
+  printf '\n  writer'"'"'s share (write_limit): %s\n' "$line"
+  printf '  setupx (default) / writer'"'"'s share = %.2f\n' "$(ratio "$seconds_setupx" "$best")"
 }
 
 echo "machine: $cores cores, setupx default $threads threads; setupx $setupx"
 bench_archive a "$work/blocks-$size_mb.7z" "$corpus" 7zz-mmt1 0.6
+blocks_against_7zz
+sweep_threads "$work/blocks-$size_mb.7z" "$corpus"
+writer_share "$corpus"
 bench_archive b "$work/solid-$size_mb.7z" "$corpus" 7zz-mmt1 1.0
 bench_archive c "$work/small-$small_files.7z" "$small" 7zz 1.0 "$password"
 bench_archive d "$work/ppmd-$size_mb.7z" "$corpus" 7zz-mmt1 1.2

@@ -21,9 +21,10 @@ struct ExtractOptions {
   bool flat = false;        // true: every file straight into the destination, no directories
   std::vector<std::string> include;  // GBK names or wildcards; empty selects everything
   std::vector<std::string> exclude;  // GBK names or wildcards; they win over `include`
-  // Threads that decode ahead of the writing: 0 for the default (the cores, at most 4; none
-  // when less than 4 MiB is decoded), 1 to decode on the calling thread only. Files, progress
-  // and failures are the same with any.
+  // Threads that decode ahead of the writing: 0 for the default (the processors the process
+  // may run on, fewer where their windows would not fit; none when less than 4 MiB is
+  // decoded), 1 to decode on the calling thread only. Files, progress and failures are the
+  // same with any.
   unsigned threads = 0;
   // Staged: no file replaces its target. Each file that checked out stays under its temporary
   // name beside the target and is listed in ExtractResult::staged; the caller swaps them in

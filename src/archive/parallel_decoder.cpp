@@ -7,18 +7,26 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "archive/folder_decoder.h"
 #include "archive/lzma2_segments.h"
 #include "archive/lzma_decoder.h"
+#include "archive/window_pool.h"
 
 namespace jev::archive {
 namespace {
 
-constexpr unsigned k_max_default_threads = 4;
+// A default count above this is cut to it: the threads beyond would find no unit to decode
+// on any payload of a sane size, and each window costs memory.
+constexpr unsigned k_max_default_threads = 64;
 // LZMA2 resets closer together than this are decoded as one unit.
 constexpr std::uint64_t k_min_segment = std::uint64_t{1} << 20;
 // Units started ahead of the one being read, per thread.
@@ -41,6 +49,13 @@ class LockedSource : public ArchiveSource {
   std::mutex mutex_;
 };
 
+// Output of a unit waiting to be read: a block of its own, or bytes in the unit's window.
+struct Piece {
+  DecodedBlock block;  // empty for bytes in the window
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
 // One unit: a whole visit read in its series of reads, or one segment of an LZMA2 stream.
 struct Job {
   std::size_t index = 0;  // position in the pipeline's order
@@ -52,32 +67,64 @@ struct Job {
   std::uint64_t packed_offset = 0;  // source offset of the LZMA2 stream
   std::size_t window = 0;
   // Guarded by the pipeline's mutex.
-  std::deque<DecodedBlock> blocks;
+  std::deque<Piece> pieces;
   std::size_t front_used = 0;
-  std::size_t buffered = 0;
+  std::size_t copied = 0;  // bytes in blocks not yet read: what the budgets count
+  // The window that pieces point into, kept with its slot from the end of the decoding until
+  // the unit is dropped.
+  lzma_window_store kept;
+  bool keeps_slot = false;
   bool started = false;
   bool finished = false;
+  bool dropped = false;  // the calling thread is past it
   std::exception_ptr error;
 };
+
+// True when the segment decodes straight through its window: it fits, and no dictionary
+// reset inside it sends the decoder back to the window's start over bytes not yet read.
+bool decodes_in_place(ArchiveSource& source, const Job& job) {
+  if (job.part.unpacked_size == 0 || job.part.unpacked_size > job.window) return false;
+  lzma2_segment_scanner resets(source, job.packed_offset + job.part.packed_begin,
+                               job.part.packed_end - job.part.packed_begin, job.part.unpacked_size,
+                               job.window, 1);
+  const std::optional<lzma2_segment> first = resets.next();
+  return first && resets.finished() && first->unpacked_size == job.part.unpacked_size;
+}
+
+// The processors this process may run on: its affinity mask where the system gives one (a run
+// under taskset, or in a container held to a few cores), else every processor.
+unsigned usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
 unsigned decode_threads(unsigned requested) {
   if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, k_max_default_threads);
+  return std::clamp(usable_cores(), 1u, k_max_default_threads);
 }
 
 struct DecodePipeline::State {
   State(Archive& a, const DecodeContext& c, std::vector<FolderVisit> v, unsigned t)
-      : archive(a), locked(*a.source), context(c), visits(std::move(v)), threads(t) {}
+      : archive(a),
+        locked(*a.source),
+        context(c),
+        visits(std::move(v)),
+        threads(t),
+        windows(t + k_extra_windows) {}
 
   ~State() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
     }
-    changed.notify_all();
+    start_cv.notify_all();
+    budget_cv.notify_all();
     for (std::thread& worker : workers) worker.join();
   }
 
@@ -130,12 +177,17 @@ struct DecodePipeline::State {
     if (index <= current) return;
     current = index;
     while (!jobs.empty() && base < current) {
+      Job& job = *jobs.front();
+      job.dropped = true;
+      // A unit still decoding gives its window back itself when it ends.
+      if (job.finished && job.keeps_slot) release(job.kept);
+      job.keeps_slot = false;
       jobs.pop_front();
       ++base;
     }
-    ahead_bytes = 0;
-    for (std::size_t i = 1; i < jobs.size(); ++i) ahead_bytes += jobs[i]->buffered;
-    changed.notify_all();
+    // One more unit may start; and a worker waiting for the budget may now be the current.
+    start_cv.notify_one();
+    if (budget_waiters > 0) budget_cv.notify_all();
   }
 
   // Makes sure the unit `index` exists; false when there is none. Under the mutex.
@@ -146,56 +198,101 @@ struct DecodePipeline::State {
     return true;
   }
 
+  // Frees a slot and its window for the next unit. Under the mutex.
+  void release(lzma_window_store& window) {
+    windows.give_back(std::move(window));
+    window = lzma_window_store{};
+    start_cv.notify_one();
+  }
+
+  // Wakes the calling thread when `job` is what it reads. Under the mutex.
+  void changed(const Job& job) {
+    if (job.index == current) reader_cv.notify_one();
+  }
+
   void worker() {
-    lzma_window_store store;  // this thread's window, from one LZMA2 part to the next
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       std::shared_ptr<Job> job;
+      lzma_window_store window;
       try {
-        changed.wait(lock, [&] { return stopping || startable(); });
+        start_cv.wait(lock, [&] { return stopping || startable(); });
         if (stopping) break;
         job = jobs[next_start - base];
         ++next_start;
+        window = windows.take();
       } catch (...) {
         break;  // the calling thread meets the same failure when it creates the unit
       }
       job->started = true;
+      // Another worker may start the next unit: they are told one at a time.
+      if (windows.slot_free()) start_cv.notify_one();
       lock.unlock();
       std::exception_ptr error;
       try {
-        run(*job, store);
+        run(*job, window);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
       job->finished = true;
       job->error = error;
-      changed.notify_all();
+      if (job->keeps_slot && !job->dropped) {
+        job->kept = std::move(window);
+      } else {
+        job->keeps_slot = false;
+        release(window);
+      }
+      changed(*job);
     }
     --alive;
-    changed.notify_all();
+    reader_cv.notify_one();
   }
 
   // True when a worker may start the unit at next_start (created on the way). Under the mutex.
   bool startable() {
     if (next_start < current) next_start = current;
     if (next_start >= current + threads * k_units_ahead_per_thread) return false;
-    return ensure_job(next_start);
+    return windows.slot_free() && ensure_job(next_start);
+  }
+
+  // True when the blocks of `job` are within the budgets: the unit being read has its own;
+  // those ahead share one, in reading order, so that the next to be read fills first. Under
+  // the mutex.
+  bool within_budget(const Job& job) {
+    if (job.index == current) return job.copied < k_current_budget;
+    std::size_t ahead = 0;
+    for (std::size_t i = current + 1; i <= job.index && i < base + jobs.size(); ++i)
+      ahead += job_at(i).copied;
+    return ahead < k_ahead_budget;
   }
 
   // Adds one block of a unit's output once the budget allows; false when the unit was dropped.
-  bool push(Job& job, DecodedBlock&& block) {
+  bool push_block(Job& job, DecodedBlock&& block) {
     if (block.empty()) return true;
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] {
-      if (stopping || job.index < current) return true;
-      return job.index == current ? job.buffered < k_current_budget : ahead_bytes < k_ahead_budget;
-    });
-    if (stopping || job.index < current) return false;
-    job.buffered += block.size();
-    if (job.index > current) ahead_bytes += block.size();
-    job.blocks.push_back(std::move(block));
-    changed.notify_all();
+    ++budget_waiters;
+    budget_cv.wait(lock, [&] { return stopping || job.dropped || within_budget(job); });
+    --budget_waiters;
+    if (stopping || job.dropped) return false;
+    job.copied += block.size();
+    Piece piece;
+    piece.size = block.size();
+    piece.block = std::move(block);
+    piece.data = piece.block.data();
+    job.pieces.push_back(std::move(piece));
+    changed(job);
+    return true;
+  }
+
+  // Adds bytes that stay in the unit's window until they are read; false when the unit was
+  // dropped.
+  bool push_in_place(Job& job, const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return true;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (stopping || job.dropped) return false;
+    job.pieces.push_back(Piece{DecodedBlock{}, data, size});
+    changed(job);
     return true;
   }
 
@@ -214,21 +311,20 @@ struct DecodePipeline::State {
     return block;
   }
 
-  void run(Job& job, lzma_window_store& store) {
-    const auto sink = [&](const std::uint8_t* data, std::size_t size) {
-      DecodedBlock block = new_block(size);
-      std::memcpy(block.data(), data, size);
-      return push(job, std::move(block));
-    };
-    if (job.segment) {
-      auto input = std::make_unique<PackStream>(locked, job.packed_offset + job.part.packed_begin,
-                                                job.part.packed_end - job.part.packed_begin);
-      decode_lzma2_segment(std::move(input), job.part, job.window, &store, sink);
-      return;
-    }
-    // A whole folder makes its own decoders: the kept window goes first, so that a thread
+  // The slot's window made large enough for `size`; an empty store when memory runs out (the
+  // decoder then allocates its own, and fails as decoding in place would).
+  static void make_window(lzma_window_store& window, std::size_t size) {
+    if (window.window && window.size >= size) return;
+    window = lzma_window_store{};
+    window.window.reset(new (std::nothrow) std::uint8_t[size]);
+    if (window.window) window.size = size;
+  }
+
+  void run(Job& job, lzma_window_store& window) {
+    if (job.segment) return run_segment(job, window);
+    // A whole folder makes its own decoders: the slot's window goes first, so that a unit
     // never holds two.
-    store = lzma_window_store{};
+    window = lzma_window_store{};
     const FolderVisit& visit = visits[job.visit];
     const std::unique_ptr<InStream> stream =
         open_folder(locked, archive.data_offset(), archive.db.streams, archive.pack_offsets,
@@ -236,8 +332,54 @@ struct DecodePipeline::State {
     for (const std::size_t size : visit.reads) {
       DecodedBlock block = new_block(size);
       read_exact(*stream, block.data(), size);
-      if (!push(job, std::move(block))) return;
+      if (!push_block(job, std::move(block))) return;
     }
+  }
+
+  // A segment decodes into the slot's window. Where it goes straight through (the usual
+  // case: the parts a multithreaded archiver writes are one dictionary each), its output is
+  // read from there, and the window stays with the unit until then; otherwise each step is
+  // copied out. The decoder takes the whole window from `window` at its first step and gives
+  // it back when it ends, also when it fails.
+  void run_segment(Job& job, lzma_window_store& window) {
+    make_window(window, job.window);
+    const std::uint8_t* base = window.window.get();
+    bool in_place = base != nullptr && decodes_in_place(locked, job);
+    std::size_t done = 0;
+    const auto sink = [&](const std::uint8_t* data, std::size_t size) {
+      if (in_place && data == base + done && done + size <= job.window) {
+        done += size;
+        return push_in_place(job, data, size);
+      }
+      DecodedBlock block = new_block(size);
+      std::memcpy(block.data(), data, size);
+      return push_block(job, std::move(block));
+    };
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      job.keeps_slot = in_place;
+    }
+    auto input = std::make_unique<PackStream>(locked, job.packed_offset + job.part.packed_begin,
+                                              job.part.packed_end - job.part.packed_begin);
+    decode_lzma2_segment(std::move(input), job.part, job.window, &window, sink);
+  }
+
+  // Copies out of the front piece of the unit being read. Under the mutex.
+  std::size_t take_front(Job& job, std::uint8_t* out, std::size_t count) {
+    Piece& piece = job.pieces.front();
+    const std::size_t n = std::min(count, piece.size - job.front_used);
+    std::memcpy(out, piece.data + job.front_used, n);
+    job.front_used += n;
+    const bool block = !piece.block.empty();
+    if (block) job.copied -= n;
+    if (job.front_used == piece.size) {
+      // Kept for the workers' next blocks: fresh ones would cost their page faults anew.
+      if (block && spare.size() < k_spare_blocks) spare.push_back(std::move(piece.block));
+      job.pieces.pop_front();
+      job.front_used = 0;
+      if (block && budget_waiters > 0) budget_cv.notify_all();
+    }
+    return n;
   }
 
   // The calling thread's read of the units of visit `visit`, from the current one on.
@@ -248,20 +390,8 @@ struct DecodePipeline::State {
       if (!ensure_job(current)) break;
       Job& job = job_at(current);
       if (job.visit != visit) break;
-      if (!job.blocks.empty()) {
-        DecodedBlock& block = job.blocks.front();
-        const std::size_t n = std::min(count - done, block.size() - job.front_used);
-        std::memcpy(out + done, block.data() + job.front_used, n);
-        done += n;
-        job.front_used += n;
-        job.buffered -= n;
-        if (job.front_used == block.size()) {
-          // Kept for the workers' next blocks: fresh ones would cost their page faults anew.
-          if (spare.size() < k_spare_blocks) spare.push_back(std::move(block));
-          job.blocks.pop_front();
-          job.front_used = 0;
-          changed.notify_all();
-        }
+      if (!job.pieces.empty()) {
+        done += take_front(job, out + done, count - done);
         continue;
       }
       if (job.finished) {
@@ -273,9 +403,8 @@ struct DecodePipeline::State {
       }
       if (!job.started && alive == 0)
         throw DecodeError(ErrorKind::damaged, "the decoding threads could not run");
-      changed.wait(lock);
+      reader_cv.wait(lock);
     }
-    if (done < count && done > 0) changed.notify_all();
     return done;
   }
 
@@ -286,15 +415,18 @@ struct DecodePipeline::State {
   std::size_t threads;
 
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable start_cv;   // workers waiting for a unit to start
+  std::condition_variable budget_cv;  // workers waiting for room for a block
+  std::condition_variable reader_cv;  // the calling thread, waiting for the unit it reads
+  std::size_t budget_waiters = 0;
   std::deque<std::shared_ptr<Job>> jobs;  // jobs.front() has index `base`
   std::vector<DecodedBlock> spare;        // consumed blocks, for reuse
+  WindowPool windows;
   std::size_t base = 0;
-  std::size_t current = 0;      // the unit being read
-  std::size_t next_start = 0;   // the next unit for a worker
-  std::size_t ahead_bytes = 0;  // buffered by the units after the current one
-  std::size_t next_visit = 0;   // whose units are created next
-  std::size_t min_visit = 0;    // earlier visits are dropped
+  std::size_t current = 0;     // the unit being read
+  std::size_t next_start = 0;  // the next unit for a worker
+  std::size_t next_visit = 0;  // whose units are created next
+  std::size_t min_visit = 0;   // earlier visits are dropped
   std::optional<SplittableCoder> split;
   std::unique_ptr<lzma2_segment_scanner> scanner;
   bool stopping = false;
@@ -346,8 +478,9 @@ unsigned DecodePipeline::affordable_threads(const Archive& archive,
       memory += decoder_memory(coder);
     largest = std::max(largest, memory);
   }
-  const std::uint64_t fit = std::max<std::uint64_t>(max_lzma_window() / largest, 1);
-  return static_cast<unsigned>(std::min<std::uint64_t>(threads, fit));
+  const std::uint64_t fit = max_lzma_window() / largest;
+  if (fit <= k_extra_windows + 1) return 1;
+  return static_cast<unsigned>(std::min<std::uint64_t>(threads, fit - k_extra_windows));
 }
 
 ArchiveSource& DecodePipeline::source() {

@@ -7,11 +7,14 @@
 // in place, after the same bytes.
 //
 // Memory: at most `threads` units decode at once, each with its own decoder (dictionary
-// window and input buffers, the window kept by its thread from one LZMA2 part to the next);
-// decoded bytes waiting to be read are capped at k_ahead_budget for the units ahead of the one
-// being read, and k_current_budget for that one, and up to 4 consumed blocks of 1 MiB are kept
-// for reuse. So the bound is threads x (window + 1 MiB) + 60 MiB, whatever the size of a
-// folder. Stored blocks are not decoded ahead: the calling thread reads them itself.
+// window and input buffers), and windows are held by at most threads + k_extra_windows units:
+// the segment of an LZMA2 stream that fits its window decodes straight into it and is read
+// from there, so its window stays with it until it is read, and then serves the next unit.
+// Decoded bytes copied out (whole folders, and segments that wrap their window) wait in
+// blocks capped at k_ahead_budget for the units ahead of the one being read, and
+// k_current_budget for that one, and up to 4 consumed blocks of 1 MiB are kept for reuse. So
+// the bound is (threads + 1) x (window + 1 MiB) + 60 MiB, whatever the size of a folder.
+// Stored blocks are not decoded ahead: the calling thread reads them itself.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +29,11 @@ namespace jev::archive {
 
 inline constexpr std::size_t k_ahead_budget = std::size_t{48} << 20;
 inline constexpr std::size_t k_current_budget = std::size_t{8} << 20;
+// Windows beyond one per thread: the unit being read keeps its window until it has been read.
+inline constexpr std::size_t k_extra_windows = 1;
 
-// The threads an extraction uses for `requested` (0: the cores, at most 4).
+// The threads an extraction uses for `requested` (0: the cores; the pipeline cuts them where
+// their windows would not fit, see affordable_threads).
 unsigned decode_threads(unsigned requested);
 // With the default count, an extraction that decodes less than this decodes on the calling
 // thread alone.
@@ -42,10 +48,10 @@ struct FolderVisit {
 
 class DecodePipeline {
  public:
-  // `threads` cut down so that that many decoders of the largest visited folder fit in the
-  // address space that one window may take (max_lzma_window: 512 MiB in a 32-bit process), so
-  // that decoding ahead never fails for memory where decoding in place would not. 1 means: do
-  // not decode ahead.
+  // `threads` cut down so that the windows of that many decoders of the largest visited
+  // folder, and k_extra_windows more, fit in the address space that one window may take
+  // (max_lzma_window: 512 MiB in a 32-bit process), so that decoding ahead never fails for memory
+  // where decoding in place would not. 1 means: do not decode ahead.
   static unsigned affordable_threads(const Archive& archive, const std::vector<FolderVisit>& visits,
                                      unsigned threads);
 

@@ -196,6 +196,64 @@ TEST_F(ParallelExtract, StoredBlocksBetweenDecodedOnesAreReadAlike) {
   EXPECT_EQ(four.tree.at("stored/raw.bin"), read_host_file(stored / "stored" / "raw.bin"));
 }
 
+TEST_F(ParallelExtract, SegmentsThatWrapTheirWindowAndSegmentsThatFillIt) {
+  if (!have_tool()) return;
+  // A segment is read straight from the window it decoded into only when it fits there (and
+  // the decoder never goes back to the window's start inside it: see the next test).
+  struct Layout {
+    const char* what;
+    const char* switches;
+    std::uint64_t reset_every;  // unpacked bytes between dictionary resets
+  };
+  const Layout layouts[] = {
+      {"segments of 1 MiB in a window of 256 KiB (it wraps)", "-m0=LZMA2:d=256k:c=1m", 1 << 20},
+      {"segments that fill their window exactly", "-m0=LZMA2:d=1m:c=1m", 1 << 20},
+  };
+  const fs::path source = corpus(10);
+  const std::map<std::string, std::string> want = host_tree(source);
+  for (const Layout& l : layouts) {
+    const fs::path archive =
+        make_archive(source, "layout.7z", std::string(l.switches) + " -mmt=2 -mx1 -ms=on");
+    const StreamLayout stream = layout(*files_, windows_path(archive), 0);
+    ASSERT_GE(stream.segments.size(), 3u) << l.what;
+    EXPECT_EQ(stream.segments[1].unpacked_size, l.reset_every) << l.what;
+    expect_same(archive, l.what);
+    const Outcome four = extract_with(archive, 4);
+    EXPECT_EQ(tree_difference(four.tree, want), "") << l.what;
+    fs::remove(archive);
+  }
+}
+
+TEST_F(ParallelExtract, ResetsInsideASegmentThatFitsItsWindow) {
+  if (!have_tool()) return;
+  // Random data: the LZMA2 stream is stored chunks of 64 KiB. Each is made to reset the
+  // dictionary (control 1 instead of 2), which leaves the output as it is: the 1 MiB segments
+  // then fit their 1 MiB window, but every chunk starts again at the window's start.
+  const fs::path source = work_ / "random";
+  write_host_file(source / "random.bin", random_bytes(3 << 20, 5));
+  const fs::path archive = make_archive(source, "resets.7z", "-m0=LZMA2:d=1m -mmt=1");
+  std::string bytes = read_host_file(archive);
+  const StreamLayout before = layout(*files_, windows_path(archive), 0);
+  ASSERT_EQ(before.segments.size(), 1u);
+  std::size_t at = static_cast<std::size_t>(before.offset);
+  int patched = 0;
+  while (bytes[at] == 1 || bytes[at] == 2) {
+    patched += bytes[at] == 2;
+    bytes[at] = 1;
+    at += 3 +
+          ((static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8) |
+           static_cast<std::uint8_t>(bytes[at + 2])) +
+          1;
+  }
+  ASSERT_EQ(bytes[at], 0) << "a chunk that is not stored";
+  ASSERT_GE(patched, 40);
+  write_host_file(archive, bytes);
+  EXPECT_EQ(layout(*files_, windows_path(archive), 0).segments.size(),
+            static_cast<std::size_t>(patched) + 1);
+  expect_same(archive, "stored chunks that reset");
+  EXPECT_EQ(tree_difference(extract_with(archive, 4).tree, host_tree(source)), "");
+}
+
 TEST(DecodeAhead, ThreadsAreCutWhereTheirWindowsWouldNotFit) {
   // LZMA2 property 24: a 16 MiB dictionary; 40: 4 GiB, capped at the largest window.
   for (const auto& [property, want] : {std::pair<std::uint8_t, unsigned>{24, 4u}, {40, 1u}}) {
