@@ -183,8 +183,9 @@ TEST_F(PpmdDecoder, ModelMemoryIsChargedToTheDecodingBudget) {
   EXPECT_GE(decoder_memory(big), std::uint64_t{256} << 20);
   EXPECT_LT(decoder_memory(big), std::uint64_t{257} << 20);
   EXPECT_LT(decoder_memory({k_ppmd, props_of(1, 256u << 20), 1, 1}), std::uint64_t{1} << 20);
-  // As many decoding threads as models of 256 MiB fit in the window budget of this build (the
-  // folder's model is set to that size here: 7zz writes smaller ones for small inputs).
+  // As many decoding threads as models of 256 MiB fit in the window budget of this build, less
+  // the one window the pipeline keeps in reserve (the folder's model is set to that size here:
+  // 7zz writes smaller ones for small inputs).
   const fs::path source = work_ / "src";
   write_host_file(source / "a.txt", text_bytes(5000, 1));
   const fs::path archive = make_archive(source, "big.7z", "-m0=PPMd");
@@ -193,7 +194,8 @@ TEST_F(PpmdDecoder, ModelMemoryIsChargedToTheDecodingBudget) {
   opened.archive->db.streams.folders.at(0).coders.at(0).properties = big.properties;
   const unsigned fit = static_cast<unsigned>(max_lzma_window() / decoder_memory(big));
   EXPECT_LT(fit, 32u);
-  EXPECT_EQ(DecodePipeline::affordable_threads(*opened.archive, {{0, {5000}}}, 32), fit);
+  EXPECT_EQ(DecodePipeline::affordable_threads(*opened.archive, {{0, {5000}}}, 32),
+            fit > 2 ? fit - 1 : 1u);
 }
 
 TEST_F(PpmdDecoder, DamagedStreamsFailWithDecodeError) {
