@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host_path.h"
+#include "pe_layout.h"
 
 namespace jev::tools {
 namespace {
@@ -13,23 +14,15 @@ constexpr std::uint16_t k_machine_x86 = 0x014C;
 constexpr std::uint16_t k_machine_x64 = 0x8664;
 constexpr std::uint16_t k_machine_arm64 = 0xAA64;
 
-std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t count) {
-  std::uint32_t value = 0;
-  for (std::size_t i = count; i-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
-
 }  // namespace
 
 int image_bits(std::string_view image) {
   if (image.size() < 0x40 || !image.starts_with("MZ")) return 0;
   // e_lfanew: where the "PE\0\0" signature and the file header's machine field stand.
-  const std::uint32_t pe = little_endian(image, 0x3C, 4);
+  const std::uint32_t pe = le32(image, 0x3C);
   if (pe > image.size() || image.size() - pe < 6) return 0;
   if (image.substr(pe, 4) != std::string_view("PE\0\0", 4)) return 0;
-  switch (little_endian(image, pe + 4, 2)) {
+  switch (le16(image, pe + 4)) {
     case k_machine_x86:
       return 32;
     case k_machine_x64:

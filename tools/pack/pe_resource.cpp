@@ -1,11 +1,6 @@
 // PE resource directory walk.
 //
-// Layouts used (all little-endian):
-//   DOS header: "MZ", +0x3C u32 offset of the PE header.
-//   PE header: "PE\0\0", COFF header (20 bytes: +2 u16 section count, +16 u16 optional header
-//   size), optional header (+0 u16 magic 0x10B PE32 / 0x20B PE32+; data directories at +96 /
-//   +112, count at +92 / +108; entry 2 = resources: u32 RVA, u32 size), section headers
-//   (40 bytes: +8 u32 virtual size, +12 u32 RVA, +16 u32 raw size, +20 u32 raw offset).
+// The headers come from pe_layout.h. Layouts used (all little-endian):
 //   Resource directory: 16-byte table (+12 u16 named entries, +14 u16 id entries), then 8-byte
 //   entries: u32 name (bit 31: offset of a u16-length UTF-16 name) or id, u32 target (bit 31:
 //   offset of a subdirectory, else of a data entry). Offsets are from the directory's start.
@@ -13,6 +8,8 @@
 #include "pe_resource.h"
 
 #include <cctype>
+
+#include "pe_layout.h"
 
 namespace jev::tools {
 
@@ -24,28 +21,19 @@ class ImageView {
   bool has(std::size_t at, std::size_t count) const {
     return at <= bytes_.size() && count <= bytes_.size() - at;
   }
-  std::uint32_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
-  std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
+  std::uint32_t u16(std::size_t at) const { return le16(bytes_, at); }
+  std::uint32_t u32(std::size_t at) const { return le32(bytes_, at); }
 
  private:
-  std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_[at]); }
   std::string_view bytes_;
 };
 
-struct Sections {
-  std::size_t table = 0;  // file offset of the first section header
-  std::uint32_t count = 0;
-};
-
-std::optional<std::size_t> rva_to_offset(const ImageView& image, const Sections& sections,
+// The file offset of `length` bytes at `rva`, when a section's raw data holds them all.
+std::optional<std::size_t> rva_to_offset(const ImageView& image, const PeLayout& layout,
                                          std::uint32_t rva, std::size_t length) {
-  for (std::uint32_t i = 0; i < sections.count; ++i) {
-    std::size_t header = sections.table + 40u * i;
-    std::uint32_t va = image.u32(header + 12);
-    std::uint32_t raw_size = image.u32(header + 16);
-    std::uint32_t raw_at = image.u32(header + 20);
-    if (rva >= va && rva - va < raw_size && length <= raw_size - (rva - va)) {
-      std::size_t at = std::size_t{raw_at} + (rva - va);
+  for (const PeSection& s : layout.sections) {
+    if (rva >= s.rva && rva - s.rva < s.raw_size && length <= s.raw_size - (rva - s.rva)) {
+      std::size_t at = std::size_t{s.raw_offset} + (rva - s.rva);
       if (image.has(at, length)) return at;
     }
   }
@@ -97,33 +85,15 @@ std::optional<std::uint32_t> subdirectory(std::optional<std::uint32_t> target) {
 std::optional<ResourceSpan> find_named_type_resource(std::string_view bytes,
                                                      std::string_view type_name, std::uint32_t id,
                                                      std::string& error) {
-  ImageView image(bytes);
-  if (!image.has(0, 0x40) || bytes.substr(0, 2) != "MZ") {
-    error = "not a Windows executable (no MZ header)";
-    return std::nullopt;
-  }
-  std::size_t pe = image.u32(0x3C);
-  if (!image.has(pe, 24) || bytes.substr(pe, 4) != std::string_view("PE\0\0", 4)) {
-    error = "not a Windows executable (no PE header)";
-    return std::nullopt;
-  }
-  std::size_t optional = pe + 24;
-  std::uint32_t optional_size = image.u16(pe + 20);
-  Sections sections{optional + optional_size, image.u16(pe + 6)};
-  if (!image.has(optional, 2) || !image.has(sections.table, 40u * sections.count)) {
-    error = "truncated PE headers";
-    return std::nullopt;
-  }
-  std::uint32_t magic = image.u16(optional);
-  std::size_t count_at = magic == 0x20B ? 108 : 92;
-  if ((magic != 0x10B && magic != 0x20B) || optional_size < count_at + 4 + 3 * 8 ||
-      image.u32(optional + count_at) < 3) {
+  const std::optional<PeLayout> layout = read_pe_layout(bytes, error);
+  if (!layout) return std::nullopt;
+  if (layout->directory_count < 3) {
     error = "PE optional header has no resource directory entry";
     return std::nullopt;
   }
-  std::uint32_t rsrc_rva = image.u32(optional + count_at + 4 + 2 * 8);
-  std::uint32_t rsrc_size = image.u32(optional + count_at + 4 + 2 * 8 + 4);
-  auto root = rva_to_offset(image, sections, rsrc_rva, rsrc_size);
+  const ImageView image(bytes);
+  const auto [rsrc_rva, rsrc_size] = data_directory(bytes, *layout, k_directory_resources);
+  auto root = rva_to_offset(image, *layout, rsrc_rva, rsrc_size);
   if (rsrc_rva == 0 || !root) {
     error = "the image has no resource section";
     return std::nullopt;
@@ -138,7 +108,7 @@ std::optional<ResourceSpan> find_named_type_resource(std::string_view bytes,
   }
   std::uint32_t data_rva = image.u32(*root + *data);
   std::uint32_t data_size = image.u32(*root + *data + 4);
-  auto at = rva_to_offset(image, sections, data_rva, data_size);
+  auto at = rva_to_offset(image, *layout, data_rva, data_size);
   if (!at) {
     error = "resource data lies outside the image's sections";
     return std::nullopt;
