@@ -63,7 +63,12 @@ fi
 echo "ok: a second product into the first one's folder refused with 5, the folder unchanged"
 
 wine_run -t 180 "$shared/uninst.exe" -hp
-[ "$WINE_EXIT" = 0 ] || wine_fail "first product: uninstall exit code $WINE_EXIT, expected 0"
+if [ "$WINE_EXIT" != 0 ]; then
+  echo "the install folder: $(ls -A "$shared" | tr '\n' ' ')" >&2
+  work_folders=$(cd "$(wine_path 'C:\users')" && find . -path '*/Temp/Uninstall*' | tr '\n' ' ')
+  echo "the uninstaller's work folders: $work_folders" >&2
+  wine_fail "first product: uninstall exit code $WINE_EXIT, expected 0"
+fi
 [ ! -e "$shared" ] || wine_fail "first product's folder left after its uninstall: $(ls -A "$shared")"
 if wine_reg_key_exists 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\甲程序'; then
   wine_fail "the first product's uninstall entry stays"

@@ -39,19 +39,21 @@
 #                                    ("hex:01,02"); status 1 when missing. For the 32-bit view of
 #                                    HKLM\Software name 'HKLM\Software\Wow6432Node\...'
 #   wine_reg_key_exists KEY          status 0 when the key is in system.reg / user.reg
-#   wine_fail message...             prints "FAIL: message" and exits 1
+#   wine_fail message...             prints "FAIL: message" (and what the last wine_run
+#                                    printed to stderr) and exits 1
 #   wine_check condition message...  wine_fail with the message unless `condition` (a command
 #                                    string run with eval) succeeds
 #   wine_screenshot file.png         screenshot of the Xvfb screen (needs -x runs)
 #
-# Environment: every Wine call gets WINEDEBUG=-all and
+# Environment: every Wine call gets WINEDEBUG=-all,err+all (only Wine's own errors, which
+# wine_fail shows for the last run) and
 # WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" (no menu entries, no Mono/Gecko
 # dialogs). The template lives in build/wine-template and is rebuilt when the Wine version
 # changes.
 
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
-export WINEDEBUG=-all
+export WINEDEBUG=-all,err+all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 : "${JEV_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)}"
 JEV_WIN64_BUILD=${JEV_WIN64_BUILD:-$JEV_ROOT/build/win64}
@@ -72,6 +74,12 @@ wine_remove_at_exit() {
 
 wine_fail() {
   echo "FAIL: $*" >&2
+  if [ -n "$WINE_ERR" ] && [ -s "$WINE_ERR" ]; then
+    # Without the lines every window-less run prints.
+    echo "-- the last Wine run (exit code $WINE_EXIT) printed on stderr:" >&2
+    grep -v -e 'err:winediag:nodrv_CreateWindow' -e 'err:systray:' -e 'winemenubuilder' \
+      "$WINE_ERR" | tail -n 20 >&2 || true
+  fi
   exit 1
 }
 
