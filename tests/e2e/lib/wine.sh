@@ -51,6 +51,22 @@
 # dialogs). The template lives in build/wine-template and is rebuilt when the Wine version
 # changes.
 
+# Debian's Wine comes without its preloader, so nothing keeps Linux from starting the loader's
+# heap (brk) anywhere in the gigabyte above the loader (0x7d000000), and now and then it lands
+# on the page Wine maps at 0x7ffe0000: that process dies at once ("failed to map the shared
+# user data", c0000018), and a program that starts another one sees CreateProcess fail (seen
+# once in about 2,000 uninstalls). Without randomisation the heap starts right behind the
+# loader, 47 MB below that page. So the script that sources this file runs once more under
+# setarch -R, which every process it starts inherits (wineserver and Wine's own included).
+if [ "${JEV_WINE_FIXED_LAYOUT:-}" != 1 ]; then
+  command -v setarch >/dev/null || {
+    echo "FAIL: setarch not found (install util-linux)" >&2
+    exit 1
+  }
+  export JEV_WINE_FIXED_LAYOUT=1
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
+
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 export WINEDEBUG=-all,err+all
