@@ -2,9 +2,10 @@
 # A damaged uninst.dat under Wine. A package is installed once in the background; then for each
 # kind of damage the installed uninst.dat is replaced by a damaged copy and `uninst.exe -hp`
 # must end with 7 within a time limit, with nothing removed, the uninstall entry kept and the
-# temporary folder as it was. Without the background switch the launcher's message box appears
-# (read back from the window, screenshot), then exit 7. Last, the undamaged file uninstalls
-# everything (exit 0): the damage alone made the difference.
+# temporary folder as it was (also when the image is damaged, so that the copy the launcher
+# made cannot be started: its work folder goes again). Without the background switch the
+# launcher's message box appears (read back from the window, screenshot), then exit 7. Last,
+# the undamaged file uninstalls everything (exit 0): the damage alone made the difference.
 # Screenshots go to build/e2e-shots/uninstall_damaged_data/.
 set -euo pipefail
 source "$JEV_ROOT/tests/e2e/lib/wine.sh"
@@ -51,6 +52,10 @@ elif kind == "cut-inside-section":
     data = data[:settings + 40]
 elif kind == "last-byte-changed":
     data = data[:-1] + bytes([data[-1] ^ 0x03])
+elif kind == "image-damaged":
+    # the PE signature of the image (which starts at the second byte): no program to start
+    pe = 1 + int.from_bytes(data[1 + 0x3C:1 + 0x40], "little")
+    data = data[:pe] + b"XX" + data[pe + 2:]
 elif kind == "installer-tag":
     data = data[:tag] + b"jev-1" + data[tag + 5:]
 else:
@@ -78,7 +83,7 @@ nothing_removed() {
 }
 
 temp_before=$(kit_temp_entries)
-for kind in cut-after-image cut-inside-section last-byte-changed installer-tag; do
+for kind in cut-after-image cut-inside-section last-byte-changed installer-tag image-damaged; do
   damage "$kind"
   run_limited -hp
   [ "$WINE_EXIT" = 7 ] || wine_fail "[$kind] exit code $WINE_EXIT, expected 7"

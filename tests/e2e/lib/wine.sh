@@ -58,7 +58,8 @@
 # once in about 2,000 uninstalls). Without randomisation the heap starts right behind the
 # loader, 47 MB below that page. So the script that sources this file runs once more under
 # setarch -R, which every process it starts inherits (wineserver and Wine's own included).
-if [ "${JEV_WINE_FIXED_LAYOUT:-}" != 1 ]; then
+# (Sourced from an interactive shell, nothing is run again.)
+if [ "${JEV_WINE_FIXED_LAYOUT:-}" != 1 ] && [ -f "$0" ]; then
   command -v setarch >/dev/null || {
     echo "FAIL: setarch not found (install util-linux)" >&2
     exit 1
@@ -90,11 +91,15 @@ wine_remove_at_exit() {
 
 wine_fail() {
   echo "FAIL: $*" >&2
+  local printed=
+  # Without the lines every window-less run prints.
   if [ -n "$WINE_ERR" ] && [ -s "$WINE_ERR" ]; then
-    # Without the lines every window-less run prints.
-    echo "-- the last Wine run (exit code $WINE_EXIT) printed on stderr:" >&2
-    grep -v -e 'err:winediag:nodrv_CreateWindow' -e 'err:systray:' -e 'winemenubuilder' \
-      "$WINE_ERR" | tail -n 20 >&2 || true
+    printed=$(grep -v -e 'err:winediag:nodrv_CreateWindow' -e 'err:systray:' \
+      -e 'winemenubuilder' "$WINE_ERR" | tail -n 20) || true
+  fi
+  if [ -n "$printed" ]; then
+    echo "-- the last wine_run (exit code $WINE_EXIT) printed on stderr:" >&2
+    printf '%s\n' "$printed" >&2
   fi
   exit 1
 }

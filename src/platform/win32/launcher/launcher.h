@@ -43,6 +43,11 @@ bool claim_install_folder(const WideText& folder);
 // folder could be made.
 bool prepare_work_folder(const WideText& temp, WideText& folder);
 
+// Removes this run's folder (made by prepare_work_folder) and everything in it, and
+// temp + "Uninstall" when it is then empty: for a run whose uninstaller could not be made or
+// started.
+void discard_work_folder(const WideText& temp, const WideText& folder);
+
 // True when the file at `path` ends in the tag section that makes its image start as the
 // uninstaller: a file cut short or damaged at its end does not.
 bool ends_in_uninstall_tag(const wchar_t* path);

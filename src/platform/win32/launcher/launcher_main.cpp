@@ -110,7 +110,9 @@ bool open_link(Link& link) {
   return false;
 }
 
-DWORD start_and_wait(WideText& program, WideText& command_line, const wchar_t* directory) {
+// False when the uninstaller could not be started; `code` is then left alone.
+bool start_and_wait(WideText& program, WideText& command_line, const wchar_t* directory,
+                    DWORD& code) {
   Link link;
   const bool linked = open_link(link);
   STARTUPINFOW startup{};
@@ -126,13 +128,15 @@ DWORD start_and_wait(WideText& program, WideText& command_line, const wchar_t* d
     ::CloseHandle(link.self);
     ::SetEnvironmentVariableW(platform::k_launcher_link_variable, nullptr);
   }
-  if (!ok) return k_cannot_start;
+  if (!ok) {
+    if (linked) ::CloseHandle(link.read_end);
+    return false;
+  }
   ::CloseHandle(started.hThread);
-  DWORD code = 0;
-  if (linked && read_report(link.read_end, &code)) return code;
+  if (linked && read_report(link.read_end, &code)) return true;
   ::WaitForSingleObject(started.hProcess, INFINITE);
   if (!::GetExitCodeProcess(started.hProcess, &code)) code = k_cannot_start;
-  return code;
+  return true;
 }
 
 // The data cannot be used: the message, unless the run was asked to go on in the background
@@ -198,14 +202,17 @@ DWORD run() {
   WideText temp = temp_folder();
   WideText work;
   WideText copy;
-  if (!prepare_work_folder(temp, work) ||
-      !make_uninstaller_copy(data, work, own.chars + slash, copy)) {
-    return k_cannot_start;
+  if (!prepare_work_folder(temp, work)) return k_cannot_start;
+  DWORD code = k_cannot_start;
+  if (make_uninstaller_copy(data, work, own.chars + slash, copy)) {
+    WideText line = uninstaller_command_line(copy, dir, work, arguments);
+    // The temporary folder, not W or D, is the uninstaller's current folder: a process's
+    // current folder cannot be removed.
+    if (start_and_wait(copy, line, temp.c_str(), code)) return code;
   }
-  WideText line = uninstaller_command_line(copy, dir, work, arguments);
-  // The temporary folder, not W or D, is the uninstaller's current folder: a process's current
-  // folder cannot be removed.
-  return start_and_wait(copy, line, temp.c_str());
+  // No uninstaller runs that would remove the work folder: this run leaves nothing behind.
+  discard_work_folder(temp, work);
+  return code;
 }
 
 }  // namespace

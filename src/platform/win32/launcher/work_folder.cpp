@@ -1,7 +1,8 @@
 // The work folder of one launcher run: temp + "Uninstall\" + the base name of string resource
 // 1 + "." + a number, created fresh for this run. The run keeps a lock file inside it open
 // without sharing until it ends, so that runs side by side never touch each other's folder;
-// folders of earlier runs are removed only when their lock can be taken over.
+// folders of earlier runs are removed only when their lock can be taken over. A run whose
+// uninstaller could not be made or started removes its own folder before it ends.
 #include "platform/win32/launcher/launcher.h"
 #include "platform/win32/launcher/launcher_resource.h"
 
@@ -13,6 +14,9 @@ constexpr wchar_t k_lock_name[] = L"\\uninst.lock";
 // last act of an ending uninstall removes it when it is empty).
 constexpr unsigned k_max_number = 100000;
 constexpr unsigned k_parent_tries = 20;
+
+// This run's lock, open until the process ends (or until the run gives its folder up).
+HANDLE g_own_lock = INVALID_HANDLE_VALUE;
 
 bool is_real_folder(const wchar_t* path) {
   const DWORD attributes = ::GetFileAttributesW(path);
@@ -131,7 +135,9 @@ bool create_own_folder(const WideText& parent, const wchar_t* base, WideText& fo
     // Another run's clean-up may have taken the new folder over before the lock was made: it
     // removes the folder, and this run goes on with the next number. The lock keeps the folder
     // from being removed or replaced while this run lives.
-    if (create_lock(folder.c_str()) != INVALID_HANDLE_VALUE && is_real_folder(folder.c_str())) {
+    const HANDLE lock = create_lock(folder.c_str());
+    if (lock != INVALID_HANDLE_VALUE && is_real_folder(folder.c_str())) {
+      g_own_lock = lock;
       return true;
     }
     ++number;
@@ -150,6 +156,24 @@ bool prepare_work_folder(const WideText& temp, WideText& folder) {
   if (!make_real_folder(parent.c_str())) return false;
   remove_unused_run_folders(parent, base);
   return create_own_folder(parent, base, folder);
+}
+
+void discard_work_folder(const WideText& temp, const WideText& folder) {
+  WideText own;
+  own.append(folder.chars, folder.length);
+  // Emptied while the lock still pins the folder, so that nothing can be put in its place.
+  clear_folder(own.c_str());
+  if (g_own_lock != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(g_own_lock);
+    g_own_lock = INVALID_HANDLE_VALUE;
+  }
+  delete_lock(own.c_str());
+  ::RemoveDirectoryW(own.c_str());
+  // temp + "Uninstall" goes too when no other run's folder is in it.
+  WideText parent;
+  parent.append(temp.chars, temp.length);
+  parent.append(L"Uninstall");
+  ::RemoveDirectoryW(parent.c_str());
 }
 
 }  // namespace jev::launcher
