@@ -88,10 +88,11 @@ start_setup() {  # package, title pattern, args...
   setup_job=$!
   local i
   for i in $(seq 1 60); do
-    xdotool search --name "$title" >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && break
     sleep 0.5
   done
-  sleep 2
+  wine_wait_painted
+  sleep 1
 }
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 wait_setup() {

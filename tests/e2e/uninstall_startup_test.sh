@@ -89,10 +89,11 @@ start_wizard() {
   wizard_job=$!
   local i
   for i in $(seq 1 60); do
-    DISPLAY=$WINE_DISPLAY xdotool search --name '1\.0' >/dev/null 2>&1 && break
+    DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name '1\.0' >/dev/null 2>&1 && break
     sleep 0.5
   done
-  sleep 2
+  wine_wait_painted
+  sleep 1
 }
 # Waits for the wizard's end; its exit code goes to `code`.
 wait_wizard() {

@@ -44,6 +44,8 @@
 #   wine_check condition message...  wine_fail with the message unless `condition` (a command
 #                                    string run with eval) succeeds
 #   wine_screenshot file.png         screenshot of the Xvfb screen (needs -x runs)
+#   wine_wait_painted [seconds]      waits (default up to 30 s) until the Xvfb screen shows more
+#                                    than one colour and two looks 0.5 s apart are the same
 #
 # Environment: every Wine call gets WINEDEBUG=-all,err+all (only Wine's own errors, which
 # wine_fail shows for the last run) and
@@ -385,6 +387,21 @@ wine_screenshot() {
   command -v xwd >/dev/null || wine_fail "xwd missing (install x11-apps)"
   command -v convert >/dev/null || wine_fail "convert missing (install imagemagick)"
   xwd -root -display "$WINE_DISPLAY" | convert xwd:- "$1"
+}
+
+# A window can be found by its name before it is shown and painted; pixel checks against a
+# screenshot taken then compare with a black screen.
+wine_wait_painted() {
+  [ -n "$WINE_DISPLAY" ] || wine_fail "wine_wait_painted without an Xvfb screen (wine_run -x)"
+  local limit=${1:-30} i look last= colours
+  for ((i = 0; i < limit * 2; i++)); do
+    look=$(xwd -root -display "$WINE_DISPLAY" | convert xwd:- -format '%k %#' info:) || look=
+    colours=${look%% *}
+    [ -n "$look" ] && [ "$colours" != 1 ] && [ "$look" = "$last" ] && return 0
+    last=$look
+    sleep 0.5
+  done
+  return 0
 }
 
 trap _wine_cleanup EXIT
