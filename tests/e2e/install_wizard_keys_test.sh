@@ -86,13 +86,7 @@ start_setup() {  # package, title pattern, args...
     echo "$WINE_EXIT" >"$work/exit"
   ) &
   setup_job=$!
-  local i
-  for i in $(seq 1 60); do
-    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && break
-    sleep 0.5
-  done
-  wine_wait_painted
-  sleep 1
+  wine_wait_window "$title" || true
 }
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 wait_setup() {

@@ -50,13 +50,7 @@ start_setup() {  # package, locale, args...
     echo "$WINE_EXIT" >"$work/exit"
   ) &
   setup_job=$!
-  local i
-  for i in $(seq 1 60); do
-    DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name '2\.0' >/dev/null 2>&1 && break
-    sleep 0.5
-  done
-  wine_wait_painted
-  sleep 1
+  wine_wait_window '2\.0' || true
 }
 
 # Waits for the program's end; its exit code goes to `code`.

@@ -87,13 +87,7 @@ start_wizard() {
     echo "$WINE_EXIT" >"$work/exit"
   ) &
   wizard_job=$!
-  local i
-  for i in $(seq 1 60); do
-    DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name '1\.0' >/dev/null 2>&1 && break
-    sleep 0.5
-  done
-  wine_wait_painted
-  sleep 1
+  wine_wait_window '1\.0' || true
 }
 # Waits for the wizard's end; its exit code goes to `code`.
 wait_wizard() {

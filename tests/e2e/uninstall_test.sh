@@ -139,14 +139,7 @@ temp_before=$(kit_temp_entries)
   echo "$WINE_EXIT" >"$work/exit"
 ) &
 job=$!
-for i in $(seq 1 60); do
-  DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name '3\.1' >/dev/null 2>&1 && break
-  sleep 0.5
-done
-DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name '3\.1' >/dev/null 2>&1 ||
-  wine_fail "the uninstall wizard did not appear"
-wine_wait_painted
-sleep 1
+wine_wait_window '3\.1' || wine_fail "the uninstall wizard did not appear"
 wine_screenshot "$shots/1-start.png"
 click "$(page_x $((191 + 110)))" "$(page_y $((32 + 33)))" # 立即卸载
 sleep 3

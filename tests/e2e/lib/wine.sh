@@ -46,6 +46,9 @@
 #   wine_screenshot file.png         screenshot of the Xvfb screen (needs -x runs)
 #   wine_wait_painted [seconds]      waits (default up to 30 s) until the Xvfb screen shows more
 #                                    than one colour and two looks 0.5 s apart are the same
+#   wine_wait_window PATTERN         waits up to 30 s for a shown window whose name matches
+#                                    PATTERN, then until the screen is painted; status 1 when
+#                                    no such window came up
 #
 # Environment: every Wine call gets WINEDEBUG=-all,err+all (only Wine's own errors, which
 # wine_fail shows for the last run) and
@@ -402,6 +405,19 @@ wine_wait_painted() {
     sleep 0.5
   done
   return 0
+}
+
+wine_wait_window() {
+  local pattern=$1 i
+  for i in $(seq 1 60); do
+    if DISPLAY=$WINE_DISPLAY xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; then
+      wine_wait_painted
+      sleep 1
+      return 0
+    fi
+    sleep 0.5
+  done
+  return 1
 }
 
 trap _wine_cleanup EXIT
